@@ -1,0 +1,30 @@
+#include "app/paths.h"
+
+#include "platform/files.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace dw {
+
+std::string ProgramHomeDir() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string full = error ? std::string() : self.string();
+    const auto last = full.rfind(PathDelim);
+    return last == std::string::npos ? std::string() : full.substr(0, last);
+}
+
+std::string DrivePart(const std::string& text) {
+    const auto colon = text.rfind(':');
+    return colon == std::string::npos ? std::string() : text.substr(0, colon + 1);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (!dir.empty() && dir.back() == PathDelim) {
+        return dir + name;
+    }
+    return dir + PathDelim + name;
+}
+
+} // namespace dw

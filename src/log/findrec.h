@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dw {
+
+// One record read back from the log.
+struct TFindRec {
+    bool IsModified = false;
+    std::int64_t Position = 0; // after reading: offset of the first byte Undo restores
+    std::string FoundBytes;    // the bytes before the change
+    std::string ReplBytes;     // the bytes after the change
+};
+
+} // namespace dw

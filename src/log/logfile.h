@@ -1,0 +1,30 @@
+#pragma once
+
+// The log: writing one instance, rendering bytes as hex text, reading the records back.
+
+#include <cstdint>
+#include <string>
+
+namespace dw {
+
+class TKRVSeek;
+class TMMatch;
+class TextReader;
+struct TFindRec;
+
+// Hex text of min(count, available) bytes: "8B 46 " ..., CR LF before every 17th, 33rd ... byte.
+std::string HexDump(const std::uint8_t* bytes, std::int64_t count, std::int64_t available);
+std::string HexToBytes(const std::string& text);
+
+// One message-area line and one log record (slot 0) for an instance; replacement empty when the
+// instance was not rewritten.
+void LogInstance(const std::string& path, std::int64_t position, const std::string& found,
+                 const std::string& replacement, const TMMatch& match, const TKRVSeek& seek);
+
+// Reads the log's changed records into seek.FindRecList; returns their number.
+int LoadFindRecs(TKRVSeek& seek, const std::string& logPath);
+
+// Reads one record; returns its file path, empty at the end of the log.
+std::string ReadFindRec(TextReader& reader, TFindRec& rec, const std::string& logPath);
+
+} // namespace dw

@@ -1,0 +1,92 @@
+#pragma once
+
+// The DOS file services, on POSIX. Attributes and time stamps are derived from the host (read-only:
+// the owner has no write permission; hidden: the name begins with "."); restoring puts back the
+// exact host mode and modification time that an entry was read with.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dw {
+
+inline constexpr std::uint8_t faReadOnly = 0x01;
+inline constexpr std::uint8_t faHidden = 0x02;
+inline constexpr std::uint8_t faSysFile = 0x04;
+inline constexpr std::uint8_t faDirectory = 0x10;
+inline constexpr std::uint8_t faArchive = 0x20;
+inline constexpr std::uint8_t faAnyFile = 0x27; // files of every kind, no directories
+
+inline constexpr char PathDelim = '/';
+
+// Last-write time at full precision.
+struct FileTime {
+    std::int64_t Seconds = 0;
+    std::int64_t Nanoseconds = 0;
+    bool operator==(const FileTime&) const = default;
+};
+
+// A directory entry as the walk hands it on.
+struct FileInfo {
+    std::uint8_t Attr = 0;
+    FileTime Time;
+    std::int64_t Size = 0;
+    std::string Name;           // without directory
+    std::uint32_t HostMode = 0; // the host's permission bits, for restoring exactly
+};
+
+// An open file; closed when it goes out of scope.
+class File {
+public:
+    enum class Mode { Read, ReadWrite };
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    static File Open(const std::string& path, Mode mode);
+    static File Create(const std::string& path); // an existing file is emptied
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int LastError() const { return error_; } // errno of the last failure
+
+    std::int64_t Read(void* buffer, std::int64_t count);        // bytes read, -1 on error
+    std::int64_t Write(const void* buffer, std::int64_t count); // bytes written, -1 on error
+    bool Seek(std::int64_t offset);
+    bool SeekEnd();
+    std::int64_t Size() const;
+    bool SetTime(const FileTime& time);
+    void Close();
+
+private:
+    explicit File(int fd) : fd_(fd) {}
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+bool FileExists(const std::string& path);      // a regular file
+bool DirectoryExists(const std::string& path);
+bool DeleteFile(const std::string& path);
+
+// Absolute path with "." and ".." resolved lexically; letter case kept.
+std::string ExpandPath(const std::string& path);
+
+std::optional<FileInfo> ReadFileInfo(const std::string& path);
+bool ClearReadOnly(const std::string& path, const FileInfo& entry);    // adds owner write permission
+bool RestoreAttributes(const std::string& path, const FileInfo& entry); // the exact mode of entry
+
+// The entries of one directory whose names match the DOS mask, sorted by name (byte order).
+// attrMask faDirectory: directories only; otherwise regular files only. Links, devices, FIFOs and
+// sockets are never returned. An unreadable or missing directory gives no entries.
+std::vector<FileInfo> FindEntries(const std::string& directory, std::string_view mask,
+                                  std::uint8_t attrMask);
+
+// DOS mask rules: * and ?, letter case ignored, *.* matches every name, also one without a dot.
+bool MaskMatches(std::string_view mask, std::string_view name);
+
+} // namespace dw
