@@ -1,0 +1,44 @@
+#include "app/output.h"
+#include "log/logfile.h"
+#include "log/outputslots.h"
+#include "pattern/mmatch.h"
+#include "scan/krvseek.h"
+
+namespace dw {
+
+std::string HexDump(const std::uint8_t* bytes, std::int64_t count, std::int64_t available) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const std::int64_t total = count < available ? count : available;
+    std::string text;
+    if (total <= 0) {
+        return text;
+    }
+    text.reserve(static_cast<std::size_t>(total) * 3 + static_cast<std::size_t>(total / 16) * 2);
+    for (std::int64_t i = 0; i < total; ++i) {
+        if (i > 0 && i % 16 == 0) {
+            text += "\r\n";
+        }
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+        text += ' ';
+    }
+    return text;
+}
+
+void LogInstance(const std::string& path, std::int64_t position, const std::string& found,
+                 const std::string& replacement, const TMMatch& match, const TKRVSeek& seek) {
+    if (!replacement.empty()) {
+        MessageLine("%3d %s,%4d Modified", seek.InstancesFound, path, position);
+    } else {
+        MessageLine("%3d %s,%d", seek.InstancesFound, path, position);
+    }
+    WriteOutputFmt(LogSlot, "Find In %s at %d, (%s)", path, position, match.Name);
+    WriteOutputLine(LogSlot, found);
+    if (!replacement.empty()) {
+        WriteOutputLine(LogSlot, "Repl With ");
+        WriteOutputLine(LogSlot, replacement);
+    }
+    WriteOutputLine(LogSlot, "");
+}
+
+} // namespace dw
