@@ -64,12 +64,14 @@ public:
     void Close();
 
 private:
-    explicit File(int fd) : fd_(fd) {}
+    File(int fd, int error, std::string path);
     int fd_ = -1;
     int error_ = 0;
+    std::string path_; // as opened; the test hook for short writes goes by it
 };
 
 bool FileExists(const std::string& path);      // a regular file
+bool EntryExists(const std::string& path);     // anything of that name, a dangling link included
 bool DirectoryExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 

@@ -1,0 +1,354 @@
+#include "platform/files.h"
+
+#include "platform/writefault.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace dw {
+
+namespace {
+
+// Bytes that writes to a path may still write, for the test hook; empty in normal runs.
+std::map<std::string, std::int64_t>& WriteLimits() {
+    static std::map<std::string, std::int64_t> limits;
+    return limits;
+}
+
+std::uint32_t PermissionBits(mode_t mode) { return static_cast<std::uint32_t>(mode & 07777); }
+
+std::uint8_t AttributesOf(std::string_view name, const struct stat& st) {
+    std::uint8_t attr = 0;
+    if ((st.st_mode & S_IWUSR) == 0) {
+        attr |= faReadOnly;
+    }
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
+        attr |= faHidden;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        attr |= faDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+        attr |= faArchive;
+    }
+    return attr;
+}
+
+FileInfo InfoOf(std::string_view name, const struct stat& st) {
+    FileInfo info;
+    info.Attr = AttributesOf(name, st);
+    info.Time = FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                         static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    info.Size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    info.Name = std::string(name);
+    info.HostMode = PermissionBits(st.st_mode);
+    return info;
+}
+
+std::string_view BaseName(std::string_view path) {
+    while (path.size() > 1 && path.back() == PathDelim) {
+        path.remove_suffix(1);
+    }
+    const auto slash = path.rfind(PathDelim);
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Glob match with * (any run, dots included) and ? (one character), letter case ignored.
+bool GlobMatches(std::string_view mask, std::string_view name) {
+    std::size_t m = 0;
+    std::size_t n = 0;
+    std::size_t starMask = std::string_view::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || UpperAscii(mask[m]) == UpperAscii(name[n]))) {
+            ++m;
+            ++n;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string_view::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') {
+        ++m;
+    }
+    return m == mask.size();
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+} // namespace
+
+File::File(int fd, int error, std::string path) : fd_(fd), error_(error), path_(std::move(path)) {}
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = other.error_;
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+File File::Open(const std::string& path, Mode mode) {
+    const int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags);
+    return File(fd, fd < 0 ? errno : 0, path);
+}
+
+File File::Create(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return File(fd, fd < 0 ? errno : 0, path);
+}
+
+std::int64_t File::Read(void* buffer, std::int64_t count) {
+    // A regular file gives short reads only at its end; keep reading so that a short result means
+    // exactly that.
+    auto* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd_, out + done, static_cast<std::size_t>(count - done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error_ = errno;
+            return done > 0 ? done : -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+std::int64_t File::Write(const void* buffer, std::int64_t count) {
+    std::int64_t allowed = count;
+    std::int64_t* limit = nullptr;
+    if (!WriteLimits().empty()) {
+        const auto found = WriteLimits().find(ExpandPath(path_));
+        if (found != WriteLimits().end()) {
+            limit = &found->second;
+            allowed = std::min(count, *limit);
+        }
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    std::int64_t done = 0;
+    while (done < allowed) {
+        const ssize_t put = ::write(fd_, in + done, static_cast<std::size_t>(allowed - done));
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error_ = errno;
+            break;
+        }
+        done += put;
+    }
+    if (limit != nullptr) {
+        *limit -= done;
+        if (done < count && error_ == 0) {
+            error_ = ENOSPC;
+        }
+    }
+    if (done == 0 && count > 0) {
+        return -1;
+    }
+    return done;
+}
+
+bool File::Seek(std::int64_t offset) {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool File::SeekEnd() {
+    if (::lseek(fd_, 0, SEEK_END) < 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+std::int64_t File::Size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool File::SetTime(const FileTime& time) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT; // access time stays
+    times[1].tv_sec = static_cast<time_t>(time.Seconds);
+    times[1].tv_nsec = static_cast<long>(time.Nanoseconds);
+    if (::futimens(fd_, times) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+void File::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EntryExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::string ExpandPath(const std::string& path) {
+    std::string full = path;
+    if (full.empty() || full[0] != PathDelim) {
+        std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+        std::string base = cwd ? cwd.get() : "/";
+        full = base + PathDelim + full;
+    }
+    const bool trailingDelim = !path.empty() && path.back() == PathDelim;
+
+    std::vector<std::string_view> parts;
+    std::string_view rest(full);
+    while (!rest.empty()) {
+        const auto slash = rest.find(PathDelim);
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+            continue;
+        }
+        parts.push_back(part);
+    }
+
+    std::string out;
+    for (const auto part : parts) {
+        out += PathDelim;
+        out += part;
+    }
+    if (out.empty() || trailingDelim) {
+        out += PathDelim;
+    }
+    return out;
+}
+
+std::optional<FileInfo> ReadFileInfo(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        return std::nullopt;
+    }
+    return InfoOf(BaseName(path), st);
+}
+
+bool ClearReadOnly(const std::string& path, const FileInfo& entry) {
+    return ::chmod(path.c_str(), static_cast<mode_t>(entry.HostMode | S_IWUSR)) == 0;
+}
+
+bool RestoreAttributes(const std::string& path, const FileInfo& entry) {
+    return ::chmod(path.c_str(), static_cast<mode_t>(entry.HostMode & 07777)) == 0;
+}
+
+std::vector<FileInfo> FindEntries(const std::string& directory, std::string_view mask,
+                                  std::uint8_t attrMask) {
+    std::vector<FileInfo> entries;
+    const std::string dirPath = directory.empty() ? std::string(".") : directory;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(dirPath.c_str()));
+    if (!dir) {
+        return entries;
+    }
+    const bool wantDirectories = (attrMask & faDirectory) != 0;
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* item = ::readdir(dir.get())) {
+        const std::string_view name(item->d_name);
+        if (name == "." || name == ".." || !MaskMatches(mask, name)) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(dirFd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        const bool isDirectory = S_ISDIR(st.st_mode);
+        if (wantDirectories ? !isDirectory : !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        entries.push_back(InfoOf(name, st));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FileInfo& a, const FileInfo& b) { return a.Name < b.Name; });
+    return entries;
+}
+
+bool MaskMatches(std::string_view mask, std::string_view name) {
+    if (GlobMatches(mask, name)) {
+        return true;
+    }
+    // "NAME.*" also matches NAME without an extension ("*.*" thus matches every name), and a
+    // mask ending in a bare "." matches only names without one.
+    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*") {
+        return name.find('.') == std::string_view::npos &&
+               GlobMatches(mask.substr(0, mask.size() - 2), name);
+    }
+    if (!mask.empty() && mask.back() == '.') {
+        return name.find('.') == std::string_view::npos &&
+               GlobMatches(mask.substr(0, mask.size() - 1), name);
+    }
+    return false;
+}
+
+} // namespace dw
+
+namespace dw::testhooks {
+
+void LimitWrites(const std::string& path, std::int64_t bytes) {
+    WriteLimits()[ExpandPath(path)] = bytes;
+}
+
+void ClearWriteLimits() { WriteLimits().clear(); }
+
+} // namespace dw::testhooks

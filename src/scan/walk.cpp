@@ -1,0 +1,107 @@
+#include "scan/walk.h"
+
+#include "app/output.h"
+#include "scan/krvseek.h"
+
+namespace dw {
+
+namespace {
+
+constexpr std::string_view BackupMarker = "._2";
+constexpr std::string_view TemporaryMarker = ".~2";
+
+bool EndsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
+
+} // namespace
+
+std::int64_t Walk(const std::string& path, const WalkVisit& visit, const WalkAccept& accept) {
+    std::string full = ExpandPath(path);
+    if (DirectoryExists(full)) {
+        if (EndsWith(full, PathDelim)) {
+            full += "*.*";
+        } else if (!EndsWith(full, '*')) {
+            full += PathDelim;
+            full += "*.*";
+        }
+    }
+    StopRequested = false;
+    const auto split = full.rfind(PathDelim) + 1; // ExpandPath always gives an absolute path
+    return WalkDir(full.substr(0, split), std::string_view(full).substr(split), visit, accept);
+}
+
+std::int64_t WalkDir(const std::string& directory, std::string_view mask, const WalkVisit& visit,
+                     const WalkAccept& accept) {
+    if (StopRequested) {
+        return 0;
+    }
+    std::int64_t sum = 0;
+    for (const FileInfo& entry : FindEntries(directory, mask, faAnyFile)) {
+        const std::string fullName = directory + entry.Name;
+        if (accept(fullName, entry) > 0) {
+            StatusText("File \"%s\"", fullName);
+            sum += visit(fullName, entry);
+            GaugeAdvance(entry.Size / 1024);
+        }
+        if (StopRequested) {
+            break;
+        }
+    }
+    for (const FileInfo& entry : FindEntries(directory, "*.*", faDirectory)) {
+        if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
+            const std::string subdirectory = directory + entry.Name + PathDelim;
+            StatusText("Directory \"%s\"", subdirectory);
+            sum += WalkDir(subdirectory, mask, visit, accept);
+        }
+        if (StopRequested) {
+            break;
+        }
+    }
+    return sum;
+}
+
+FileCount CountFiles(const std::string& path) {
+    CountedFiles = 0;
+    FileCount count;
+    count.Kilobytes = Walk(path, CountVisit, ExecFilter);
+    count.Files = CountedFiles;
+    return count;
+}
+
+std::int64_t CountVisit(const std::string&, const FileInfo& entry) {
+    ++CountedFiles;
+    return entry.Size / 1024;
+}
+
+std::int64_t ExecFilter(const std::string& fullName, const FileInfo& entry) {
+    const std::string_view extension = ExtensionOf(fullName);
+    if (extension.starts_with(BackupMarker) || extension.starts_with(TemporaryMarker)) {
+        return 0;
+    }
+    if (!AllFiles) {
+        std::string key(extension);
+        for (char& c : key) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        key += '.';
+        if (ExecExtensions.find(key) == std::string_view::npos) {
+            return 0;
+        }
+    }
+    return entry.Size < 8 ? 0 : 1;
+}
+
+std::int64_t AcceptAll(const std::string&, const FileInfo&) { return 1; }
+
+std::string_view ExtensionOf(std::string_view path) {
+    const auto slash = path.rfind(PathDelim);
+    const auto nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const auto dot = path.rfind('.');
+    if (dot == std::string_view::npos || dot < nameStart) {
+        return {};
+    }
+    return path.substr(dot);
+}
+
+} // namespace dw
