@@ -21,6 +21,10 @@ std::string HexToBytes(const std::string& text);
 void LogInstance(const std::string& path, std::int64_t position, const std::string& found,
                  const std::string& replacement, const TMMatch& match, const TKRVSeek& seek);
 
+// How a path is kept in FindRecList and compared there: upper case where the file system ignores
+// letter case (Windows), the exact path elsewhere, so no record is applied to another file.
+std::string FindRecKey(const std::string& path);
+
 // Reads the log's changed records into seek.FindRecList; returns their number.
 int LoadFindRecs(TKRVSeek& seek, const std::string& logPath);
 

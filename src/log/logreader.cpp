@@ -1,0 +1,193 @@
+#include "app/output.h"
+#include "log/findrec.h"
+#include "log/logfile.h"
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "platform/textfile.h"
+#include "scan/krvseek.h"
+
+#include <charconv>
+
+namespace dw {
+
+namespace {
+
+constexpr std::string_view FindInMark = "Find In ";
+constexpr std::string_view AtMark = " at ";
+constexpr std::string_view ReplMark = "Repl With ";
+
+int HexValue(unsigned char ch) {
+    if (ch >= '0' && ch <= '9') {
+        return ch - '0';
+    }
+    if (ch >= 'A' && ch <= 'F') {
+        return ch - 'A' + 10;
+    }
+    if (ch >= 'a' && ch <= 'f') {
+        return ch - 'a' + 10;
+    }
+    return ch <= ' ' ? -1 : ch;
+}
+
+// The integer of a find line, as the platform's conversion reads it: blanks before, a sign, digits.
+std::int64_t PositionValue(const std::string& text) {
+    std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) {
+        start = text.size();
+    }
+    if (start < text.size() && text[start] == '+') {
+        ++start;
+    }
+    std::int64_t value = 0;
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || first == last) {
+        throw EConvertError(FormatShort("'%s' is not a valid integer value", {text}));
+    }
+    return value;
+}
+
+[[noreturn]] void RaiseInvalidLog(const std::string& logPath) {
+    RaiseUserError("Log File \"%s\" is invalid or was Modified,Can not Undo", logPath);
+}
+
+// Hex lines up to an empty line or the end of the log. With sawRepl given, a "Repl With " line
+// also ends them and sets it.
+std::string CollectHexLines(TextReader& reader, bool* sawRepl) {
+    std::string text;
+    while (!reader.AtEnd()) {
+        const std::string line = reader.ReadLine();
+        if (sawRepl != nullptr && line.find(ReplMark) != std::string::npos) {
+            *sawRepl = true;
+            break;
+        }
+        if (line.empty()) {
+            break;
+        }
+        text += line;
+    }
+    return text;
+}
+
+// Keeps only the stretch that the change touched: from the first differing byte to the end of
+// the replacement context.
+void StripCommonStart(TFindRec& rec) {
+    const std::size_t n = rec.ReplBytes.size();
+    if (n == 0) {
+        return;
+    }
+    std::size_t i = 0;
+    while (i + 1 < n && i < rec.FoundBytes.size() && rec.FoundBytes[i] == rec.ReplBytes[i]) {
+        ++i;
+    }
+    rec.ReplBytes.erase(0, i);
+    rec.FoundBytes = i < rec.FoundBytes.size() ? rec.FoundBytes.substr(i, rec.ReplBytes.size())
+                                               : std::string();
+    rec.Position += static_cast<std::int64_t>(i);
+}
+
+} // namespace
+
+std::string FindRecKey(const std::string& path) {
+#ifdef _WIN32
+    std::string key = path;
+    for (char& ch : key) {
+        if (ch >= 'a' && ch <= 'z') {
+            ch = static_cast<char>(ch - 'a' + 'A');
+        }
+    }
+    return key;
+#else
+    return path;
+#endif
+}
+
+std::string HexToBytes(const std::string& text) {
+    std::string bytes;
+    bytes.reserve(text.size() / 3 + 1);
+    int pending = -1;
+    for (const char ch : text) {
+        const int value = HexValue(static_cast<unsigned char>(ch));
+        if (value >= 0 && value < 16) {
+            if (pending < 0) {
+                pending = value;
+            } else {
+                bytes += static_cast<char>(pending * 16 + value);
+                pending = -1;
+            }
+        } else if (pending >= 0) {
+            bytes += static_cast<char>(pending);
+            pending = -1;
+        }
+    }
+    if (pending >= 0) {
+        bytes += static_cast<char>(pending);
+    }
+    return bytes;
+}
+
+std::string ReadFindRec(TextReader& reader, TFindRec& rec, const std::string& logPath) {
+    std::string line = reader.ReadLine();
+    while (line.empty() && !reader.AtEnd()) {
+        line = reader.ReadLine();
+    }
+    if (reader.AtEnd()) {
+        return {};
+    }
+    rec.IsModified = false;
+
+    // Taken from the right: the path may hold a comma or " at ", the position and the pattern
+    // name never do.
+    const auto findIn = line.find(FindInMark);
+    const auto comma = line.rfind(',');
+    const auto at = comma == std::string::npos || comma < AtMark.size()
+                        ? std::string::npos
+                        : line.rfind(AtMark, comma - AtMark.size());
+    if (findIn == std::string::npos || at == std::string::npos || findIn >= at ||
+        at < FindInMark.size()) {
+        RaiseInvalidLog(logPath);
+    }
+    StatusText("%s", line);
+    std::string path = line.substr(FindInMark.size(), at - FindInMark.size());
+    if (path.empty()) {
+        RaiseInvalidLog(logPath);
+    }
+    const std::size_t numberStart = at + AtMark.size();
+    rec.Position = PositionValue(line.substr(numberStart, comma - numberStart));
+
+    bool sawRepl = false;
+    rec.FoundBytes = HexToBytes(CollectHexLines(reader, &sawRepl));
+    rec.ReplBytes.clear();
+    if (sawRepl) {
+        rec.IsModified = true;
+        rec.ReplBytes = HexToBytes(CollectHexLines(reader, nullptr));
+        StripCommonStart(rec);
+    }
+    return path;
+}
+
+int LoadFindRecs(TKRVSeek& seek, const std::string& logPath) {
+    if (!FileExists(logPath)) {
+        RaiseUserError("Log File \"%s\" is Not Exist", logPath);
+    }
+    TextReader reader(logPath);
+    if (!reader.IsOpen()) {
+        throw EInOutError(FormatShort("Can not open file \"%s\"", {logPath}));
+    }
+    seek.FindRecList.clear();
+    for (;;) {
+        auto rec = std::make_unique<TFindRec>();
+        const std::string path = ReadFindRec(reader, *rec, logPath);
+        if (path.empty()) {
+            break;
+        }
+        // A "Repl With " part without bytes has nothing to restore.
+        if (rec->IsModified && !rec->ReplBytes.empty()) {
+            seek.FindRecList.emplace_back(FindRecKey(path), std::move(rec));
+        }
+    }
+    return static_cast<int>(seek.FindRecList.size());
+}
+
+} // namespace dw
