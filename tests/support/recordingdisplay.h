@@ -1,0 +1,37 @@
+#pragma once
+
+// A Display that keeps everything it is shown, for engine tests.
+
+#include "app/output.h"
+
+#include <string>
+#include <vector>
+
+namespace dw::testing {
+
+class RecordingDisplay : public Display {
+public:
+    std::vector<std::string> Messages; // the message area, line by line
+    std::vector<std::string> Statuses; // every status line, in order
+    std::vector<int> Gauge;            // every gauge value shown
+    int Clears = 0;
+
+    void ShowStatus(const std::string& text) override { Statuses.push_back(text); }
+    void AppendMessage(const std::string& line) override { Messages.push_back(line); }
+    void ClearMessageArea() override {
+        Messages.clear();
+        ++Clears;
+    }
+    void ShowGauge(int percent) override { Gauge.push_back(percent); }
+};
+
+// Installs display as the program-wide one for the lifetime of this object.
+class UseDisplay {
+public:
+    explicit UseDisplay(Display& display) { SetDisplay(&display); }
+    ~UseDisplay() { SetDisplay(nullptr); }
+    UseDisplay(const UseDisplay&) = delete;
+    UseDisplay& operator=(const UseDisplay&) = delete;
+};
+
+} // namespace dw::testing
