@@ -1,0 +1,139 @@
+#include "app/devicereg.h"
+
+#include "app/questions.h"
+#include "platform/datedevice.h"
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "platform/korvaproto.h"
+#include "platform/textfile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace dw {
+
+namespace {
+
+std::string UpperCase(std::string_view text) {
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+[[noreturn]] void RaiseWriteError(const std::string& path, const std::string& why) {
+    throw EInOutError("Can not write file " + path + ", " + why);
+}
+
+// Replaces CONFIG.SYS through a sibling file and a rename, so a failed write (disk full) never
+// leaves a truncated boot configuration behind. A read-only CONFIG.SYS is refused as DOS would.
+void WriteConfigLines(const std::vector<std::string>& lines) {
+    namespace fs = std::filesystem;
+    const std::string path = ConfigSysPath();
+    if (const auto entry = ReadFileInfo(path); entry && (entry->Attr & faReadOnly) != 0) {
+        RaiseWriteError(path, "it is read-only");
+    }
+    std::error_code error;
+    fs::create_directories(DriveCDir(), error);
+    if (!DirectoryExists(DriveCDir())) {
+        RaiseWriteError(path, "its folder can not be created");
+    }
+    const std::string temporary = path + ".new";
+    try {
+        WriteTextLines(temporary, lines);
+    } catch (const Exception&) {
+        fs::remove(temporary, error);
+        RaiseWriteError(path, "the disk may be full");
+    }
+    if (const auto entry = ReadFileInfo(path)) {
+        fs::permissions(temporary, static_cast<fs::perms>(entry->HostMode) & fs::perms::mask,
+                        error);
+    }
+    fs::rename(temporary, path, error);
+    if (error) {
+        fs::remove(temporary, error);
+        RaiseWriteError(path, "it can not be replaced");
+    }
+}
+
+} // namespace
+
+bool NamesDriver(std::string_view line) {
+    return UpperCase(line).find("KORVA.SYS") != std::string::npos;
+}
+
+std::string DeviceLine(const std::string& homeDir, std::int16_t year) {
+    return "DEVICE=" + homeDir + PathDelim + "KORVA.SYS " + std::to_string(year);
+}
+
+std::vector<std::string> ReadConfigLines() {
+    std::vector<std::string> lines;
+    const std::string path = ConfigSysPath();
+    if (!FileExists(path)) {
+        return lines;
+    }
+    TextReader reader(path);
+    if (!reader.IsOpen()) {
+        // Going on with no lines would replace the whole file by the device line.
+        throw EInOutError("Can not read file " + path);
+    }
+    while (!reader.AtEnd()) {
+        lines.push_back(reader.ReadLine());
+    }
+    return lines;
+}
+
+bool DeviceLinePresent() {
+    const std::string path = ConfigSysPath();
+    if (!FileExists(path)) {
+        return false;
+    }
+    TextReader reader(path);
+    while (reader.IsOpen() && !reader.AtEnd()) {
+        if (NamesDriver(reader.ReadLine())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RegisterDevice(std::int16_t year, const std::string& homeDir, bool deviceRegistered) {
+    std::vector<std::string> lines = ReadConfigLines();
+    if (year <= 0) {
+        year = DefaultStartYear;
+    }
+    const std::string deviceLine = DeviceLine(homeDir, year);
+    bool replaced = false;
+    for (std::string& line : lines) {
+        if (NamesDriver(line)) {
+            line = deviceLine;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        lines.insert(lines.begin(), deviceLine);
+    }
+    WriteConfigLines(lines);
+
+    if (deviceRegistered) {
+        NotifyDriver(year);
+    } else if (CurrentQuestions().MessageBox(BoxKind::Confirmation, {ModalResult::OK},
+                                             std::string(RebootNotice)) == ModalResult::OK) {
+        ExitWindows(0);
+    }
+    return true;
+}
+
+void NotifyDriver(std::int16_t year) {
+    const std::uint16_t answer =
+        CallProbeInterrupt(korva::KORVA_PROBE_AX, korva::KORVA_PROBE_BX, korva::KORVA_PROBE_CX);
+    if (answer == korva::KORVA_PROBE_ANSWER) {
+        CallServiceInterrupt(static_cast<std::uint8_t>(korva::KORVA_SET_YEAR_FN),
+                             static_cast<std::uint8_t>(answer >> 8),
+                             static_cast<std::uint16_t>(year));
+    }
+}
+
+} // namespace dw
