@@ -23,7 +23,9 @@ std::map<std::string, std::int64_t>& WriteLimits() {
     return limits;
 }
 
-std::uint32_t PermissionBits(mode_t mode) { return static_cast<std::uint32_t>(mode & 07777); }
+std::uint32_t PermissionBits(mode_t mode) {
+    return static_cast<std::uint32_t>(mode & 07777);
+}
 
 std::uint8_t AttributesOf(std::string_view name, const struct stat& st) {
     std::uint8_t attr = 0;
@@ -60,7 +62,9 @@ std::string_view BaseName(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Glob match with * (any run, dots included) and ? (one character), letter case ignored.
 bool GlobMatches(std::string_view mask, std::string_view name) {
@@ -96,7 +100,9 @@ struct DirCloser {
 
 File::File(int fd, int error, std::string path) : fd_(fd), error_(error), path_(std::move(path)) {}
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
@@ -238,7 +244,9 @@ bool DirectoryExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 std::string ExpandPath(const std::string& path) {
     std::string full = path;
@@ -349,6 +357,8 @@ void LimitWrites(const std::string& path, std::int64_t bytes) {
     WriteLimits()[ExpandPath(path)] = bytes;
 }
 
-void ClearWriteLimits() { WriteLimits().clear(); }
+void ClearWriteLimits() {
+    WriteLimits().clear();
+}
 
 } // namespace dw::testhooks

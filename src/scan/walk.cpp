@@ -1,16 +1,16 @@
 #include "scan/walk.h"
 
 #include "app/output.h"
+#include "scan/fixing.h"
 #include "scan/krvseek.h"
 
 namespace dw {
 
 namespace {
 
-constexpr std::string_view BackupMarker = "._2";
-constexpr std::string_view TemporaryMarker = ".~2";
-
-bool EndsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
+bool EndsWith(std::string_view text, char c) {
+    return !text.empty() && text.back() == c;
+}
 
 } // namespace
 
@@ -92,7 +92,9 @@ std::int64_t ExecFilter(const std::string& fullName, const FileInfo& entry) {
     return entry.Size < 8 ? 0 : 1;
 }
 
-std::int64_t AcceptAll(const std::string&, const FileInfo&) { return 1; }
+std::int64_t AcceptAll(const std::string&, const FileInfo&) {
+    return 1;
+}
 
 std::string_view ExtensionOf(std::string_view path) {
     const auto slash = path.rfind(PathDelim);

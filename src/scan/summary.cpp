@@ -1,0 +1,35 @@
+#include "scan/summary.h"
+
+#include "app/output.h"
+#include "scan/krvseek.h"
+#include "scan/walk.h"
+
+namespace dw {
+
+std::int64_t SearchVisit(const std::string& fullName, const FileInfo& entry) {
+    return CurrentSeek->SearchFile(fullName, entry);
+}
+
+void WriteSearchSummary(const TKRVSeek& seek) {
+    MessageLine("%d File(s) Searched %d instance(s) found in %d File(s)", seek.FilesSearched,
+                seek.InstancesFound, seek.FilesFound);
+    MessageLine("               %d instance(s) modified in %d File(s)", seek.InstancesModified,
+                seek.FilesModified);
+}
+
+int TKRVSeek::SearchAll(const std::string& path) {
+    CurrentSeek = this;
+    ZeroCounters();
+    std::int64_t total = 0;
+    try {
+        total = Walk(path, SearchVisit, ExecFilter);
+    } catch (...) {
+        // Stop, a cancel or a write error: the lines come first, then the error goes on.
+        WriteSearchSummary(*this);
+        throw;
+    }
+    WriteSearchSummary(*this);
+    return static_cast<int>(total);
+}
+
+} // namespace dw
