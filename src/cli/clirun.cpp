@@ -1,0 +1,71 @@
+#include "cli/clirun.h"
+
+#include "app/output.h"
+#include "app/rundriver.h"
+#include "cli/cliargs.h"
+#include "cli/terminaldisplay.h"
+#include "cli/terminalquestions.h"
+#include "platform/exceptions.h"
+#include "scan/krvseek.h"
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace dw::cli {
+
+namespace {
+
+// Installs a display and questions for one run and takes them away again.
+class EngineHooks {
+public:
+    EngineHooks(Display& display, Questions& questions) {
+        SetDisplay(&display);
+        SetQuestions(&questions);
+    }
+    ~EngineHooks() {
+        SetQuestions(nullptr);
+        SetDisplay(nullptr);
+    }
+    EngineHooks(const EngineHooks&) = delete;
+    EngineHooks& operator=(const EngineHooks&) = delete;
+};
+
+// As the error box shows it: the message and a full stop.
+int ReportError(TerminalDisplay& display, const char* message) {
+    display.EraseProgress();
+    std::fprintf(stderr, "%s.\n", message);
+    return 1;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
+    const ParseResult parsed = ParseArguments(args, homeDir);
+    if (parsed.Help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.Run) {
+        std::fprintf(stderr, "datewise-cli: %s\n\n%s", parsed.Error.c_str(), UsageText().c_str());
+        return 2;
+    }
+    const Invocation& run = *parsed.Run;
+
+    TerminalDisplay display(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    TerminalQuestions questions(run.Given, ::isatty(STDIN_FILENO) == 1, std::cin, std::cerr);
+    EngineHooks hooks(display, questions);
+    TerminalQuestions::CatchInterrupt();
+    try {
+        TKRVSeek seek;
+        RunCommand(run.Command, seek, run.Options, run.Target, {});
+    } catch (const EAbort&) {
+        display.EraseProgress();
+        return 1;
+    } catch (const std::exception& error) {
+        return ReportError(display, error.what());
+    }
+    return 0;
+}
+
+} // namespace dw::cli

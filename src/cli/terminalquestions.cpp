@@ -1,0 +1,138 @@
+#include "cli/terminalquestions.h"
+
+#include "scan/krvseek.h"
+
+#include <cctype>
+#include <istream>
+#include <ostream>
+
+namespace dw::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+    interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+struct ButtonCaption {
+    ModalResult result;
+    char key;
+    const char* caption;
+};
+
+constexpr ButtonCaption buttonCaptions[] = {
+    {ModalResult::OK, 'o', "OK"},         {ModalResult::Cancel, 'c', "Cancel"},
+    {ModalResult::Yes, 'y', "Yes"},       {ModalResult::No, 'n', "No"},
+    {ModalResult::Retry, 'r', "Retry"},   {ModalResult::Ignore, 'i', "Ignore"},
+};
+
+bool Offers(const std::vector<ModalResult>& buttons, ModalResult button) {
+    for (const ModalResult offered : buttons) {
+        if (offered == button) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TerminalQuestions::TerminalQuestions(const Answers& given, bool interactive, std::istream& in,
+                                     std::ostream& prompt)
+    : given_(given), interactive_(interactive), in_(in), prompt_(prompt) {}
+
+void TerminalQuestions::CatchInterrupt() { std::signal(SIGINT, OnInterrupt); }
+
+void TerminalQuestions::ProcessMessages() {
+    if (interrupted != 0) {
+        interrupted = 0;
+        StopRequested = true;
+    }
+}
+
+ModalResult TerminalQuestions::MessageBox(BoxKind kind, const std::vector<ModalResult>& buttons,
+                                          const std::string& text) {
+    // A notice with only OK: its text is already in the message area.
+    if (buttons.size() == 1 && buttons.front() == ModalResult::OK) {
+        return ModalResult::OK;
+    }
+    std::optional<ModalResult> answer;
+    ModalResult safe = Offers(buttons, ModalResult::Cancel) ? ModalResult::Cancel : buttons.front();
+    if (buttons == std::vector<ModalResult>{ModalResult::Yes, ModalResult::No, ModalResult::Cancel}) {
+        // Whether to delete the old log: keeping it keeps Undo possible.
+        answer = given_.OverwriteLog;
+        safe = ModalResult::No;
+    } else if (kind == BoxKind::Error) {
+        answer = given_.UndoError;
+    } else if (kind == BoxKind::Warning) {
+        answer = given_.CopyError;
+    }
+    if (answer && Offers(buttons, *answer)) {
+        return *answer;
+    }
+    std::vector<Choice> choices;
+    for (const ModalResult button : buttons) {
+        for (const ButtonCaption& caption : buttonCaptions) {
+            if (caption.result == button) {
+                choices.push_back({caption.key, caption.caption, button});
+            }
+        }
+    }
+    return Ask(text, choices, safe);
+}
+
+ModalResult TerminalQuestions::AskModifyBox(const std::string& question) {
+    if (given_.Modify) {
+        return *given_.Modify;
+    }
+    return Ask(question,
+               {{'y', "Yes", ModalResult::Yes},
+                {'n', "No", ModalResult::No},
+                {'a', "Yes all", ModalResult::OK},
+                {'o', "No All", ModalResult::Ignore}},
+               ModalResult::Ignore);
+}
+
+ModalResult TerminalQuestions::AskInUseBox(const std::string& label) {
+    if (given_.InUse) {
+        return *given_.InUse;
+    }
+    return Ask(label + "is in use and can not be modified now.",
+               {{'i', "Indirectly Modify", ModalResult::Yes},
+                {'s', "Skip", ModalResult::No},
+                {'c', "Cancel", ModalResult::Cancel}},
+               ModalResult::Cancel);
+}
+
+ModalResult TerminalQuestions::Ask(const std::string& text, const std::vector<Choice>& choices,
+                                   ModalResult safe) {
+    if (!interactive_) {
+        return safe;
+    }
+    for (;;) {
+        prompt_ << '\n' << text << '\n';
+        for (const Choice& choice : choices) {
+            prompt_ << "  [" << choice.key << "] " << choice.caption;
+        }
+        prompt_ << "\n? " << std::flush;
+        std::string line;
+        if (!std::getline(in_, line)) {
+            return safe;
+        }
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) {
+            continue;
+        }
+        const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(line[first])));
+        for (const Choice& choice : choices) {
+            if (choice.key == key) {
+                return choice.result;
+            }
+        }
+    }
+}
+
+} // namespace dw::cli

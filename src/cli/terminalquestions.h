@@ -1,0 +1,46 @@
+#pragma once
+
+// The engine's questions on a terminal: an answer from the command line, else the box's buttons as
+// choices when someone can type, else the safe answer.
+
+#include "app/questions.h"
+#include "cli/cliargs.h"
+
+#include <csignal>
+#include <iosfwd>
+
+namespace dw::cli {
+
+class TerminalQuestions final : public Questions {
+public:
+    // interactive: answers can be read from in; prompts go to prompt.
+    TerminalQuestions(const Answers& given, bool interactive, std::istream& in, std::ostream& prompt);
+
+    ModalResult MessageBox(BoxKind kind, const std::vector<ModalResult>& buttons,
+                           const std::string& text) override;
+    ModalResult AskModifyBox(const std::string& question) override;
+    ModalResult AskInUseBox(const std::string& label) override;
+    // Where the engine lets pending messages through: an interrupt from the keyboard stops the run
+    // as the Stop button would.
+    void ProcessMessages() override;
+
+    // Installs the interrupt handler: the first Ctrl+C asks for a stop, the next one ends the
+    // program at once.
+    static void CatchInterrupt();
+
+private:
+    struct Choice {
+        char key;
+        std::string caption;
+        ModalResult result;
+    };
+    ModalResult Ask(const std::string& text, const std::vector<Choice>& choices,
+                    ModalResult safe);
+
+    Answers given_;
+    bool interactive_;
+    std::istream& in_;
+    std::ostream& prompt_;
+};
+
+} // namespace dw::cli
