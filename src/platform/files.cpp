@@ -23,6 +23,21 @@ std::map<std::string, std::int64_t>& WriteLimits() {
     return limits;
 }
 
+// Bytes that reads of a path may still give, for the test hook; empty in normal runs.
+std::map<std::string, std::int64_t>& ReadLimits() {
+    static std::map<std::string, std::int64_t> limits;
+    return limits;
+}
+
+// The hook's allowance left for path, or nullptr when none is set.
+std::int64_t* LimitFor(std::map<std::string, std::int64_t>& limits, const std::string& path) {
+    if (limits.empty()) {
+        return nullptr;
+    }
+    const auto found = limits.find(ExpandPath(path));
+    return found == limits.end() ? nullptr : &found->second;
+}
+
 std::uint32_t PermissionBits(mode_t mode) {
     return static_cast<std::uint32_t>(mode & 07777);
 }
@@ -131,6 +146,14 @@ File File::Create(const std::string& path) {
 std::int64_t File::Read(void* buffer, std::int64_t count) {
     // A regular file gives short reads only at its end; keep reading so that a short result means
     // exactly that.
+    std::int64_t* limit = LimitFor(ReadLimits(), path_);
+    if (limit != nullptr) {
+        if (*limit <= 0 && count > 0) {
+            error_ = EIO;
+            return -1;
+        }
+        count = std::min(count, *limit);
+    }
     auto* out = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
@@ -147,19 +170,15 @@ std::int64_t File::Read(void* buffer, std::int64_t count) {
         }
         done += got;
     }
+    if (limit != nullptr) {
+        *limit -= done;
+    }
     return done;
 }
 
 std::int64_t File::Write(const void* buffer, std::int64_t count) {
-    std::int64_t allowed = count;
-    std::int64_t* limit = nullptr;
-    if (!WriteLimits().empty()) {
-        const auto found = WriteLimits().find(ExpandPath(path_));
-        if (found != WriteLimits().end()) {
-            limit = &found->second;
-            allowed = std::min(count, *limit);
-        }
-    }
+    std::int64_t* limit = LimitFor(WriteLimits(), path_);
+    const std::int64_t allowed = limit != nullptr ? std::min(count, *limit) : count;
     const auto* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < allowed) {
@@ -359,6 +378,14 @@ void LimitWrites(const std::string& path, std::int64_t bytes) {
 
 void ClearWriteLimits() {
     WriteLimits().clear();
+}
+
+void FailReadsAfter(const std::string& path, std::int64_t bytes) {
+    ReadLimits()[ExpandPath(path)] = bytes;
+}
+
+void ClearReadFaults() {
+    ReadLimits().clear();
 }
 
 } // namespace dw::testhooks

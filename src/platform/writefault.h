@@ -1,7 +1,7 @@
 #pragma once
 
-// Test hook: makes writes to one path come up short, as on a full disk. Only tests call it; with
-// no limit set, writes are untouched.
+// Test hooks: writes to one path come up short, as on a full disk, or reads of one path fail part
+// way, as on a bad sector. Only tests call them; with nothing set, reads and writes are untouched.
 
 #include <cstdint>
 #include <string>
@@ -12,5 +12,10 @@ namespace dw::testhooks {
 // beyond that writes what still fits, and the following ones fail with ENOSPC.
 void LimitWrites(const std::string& path, std::int64_t bytes);
 void ClearWriteLimits();
+
+// Files opened on path read `bytes` more bytes in total; the read that would go beyond gives what
+// still fits, and the following ones fail with EIO.
+void FailReadsAfter(const std::string& path, std::int64_t bytes);
+void ClearReadFaults();
 
 } // namespace dw::testhooks

@@ -22,10 +22,10 @@ struct MaskCase {
 
 TEST(MaskMatches, FollowsDosRules) {
     const MaskCase cases[] = {
-        {"*.*", "README", true},        // *.* also takes a name without a dot
+        {"*.*", "README", true}, // *.* also takes a name without a dot
         {"*.*", ".profile", true},
         {"*.*", "libc.so.6", true},
-        {"*.EXE", "prog.exe", true},     // letter case ignored
+        {"*.EXE", "prog.exe", true}, // letter case ignored
         {"*.exe", "PROG.EXE", true},
         {"*.EXE", "PROG.EX", false},
         {"*.EXE", "PROG.EXE.BAK", false},
@@ -36,7 +36,7 @@ TEST(MaskMatches, FollowsDosRules) {
         {"MAIN.EXE", "MAIN.EXEC", false},
         {"FOO.*", "FOO", true},
         {"FOO.*", "FOOD", false},
-        {"*.", "README", true},          // a bare final dot: names without an extension only
+        {"*.", "README", true}, // a bare final dot: names without an extension only
         {"*.", "A.B", false},
         {"*", "A.B", true},
         {"", "A", false},
@@ -183,7 +183,10 @@ TEST(File, MovedHandleClosesOnce) {
 
 class WriteLimit : public ::testing::Test {
 protected:
-    void TearDown() override { testhooks::ClearWriteLimits(); }
+    void TearDown() override {
+        testhooks::ClearWriteLimits();
+        testhooks::ClearReadFaults();
+    }
     TempDir dir;
 };
 
@@ -206,6 +209,18 @@ TEST_F(WriteLimit, GoesByExpandedPathAndLeavesOthersAlone) {
     EXPECT_EQ(free.Write("a", 1), 1);
     testhooks::ClearWriteLimits();
     EXPECT_EQ(limited.Write("a", 1), 1);
+}
+
+TEST_F(WriteLimit, ReadFaultGivesWhatFitsThenFails) {
+    const std::string path = dir / "data";
+    WriteBytes(path, std::string(3000, 'x'));
+    testhooks::FailReadsAfter(path, 1500);
+    File f = File::Open(path, File::Mode::Read);
+    char buffer[1024];
+    EXPECT_EQ(f.Read(buffer, 1024), 1024);
+    EXPECT_EQ(f.Read(buffer, 1024), 476);
+    EXPECT_EQ(f.Read(buffer, 1024), -1);
+    EXPECT_EQ(f.LastError(), EIO);
 }
 
 TEST(EntryExists, SeesDanglingLinksAndDirectories) {

@@ -30,7 +30,8 @@ public:
     std::vector<std::string> InUseLabels;
     int ProcessCalls = 0;
 
-    // Runs at every ProcessMessages call (the place where Stop gets through); gets the call's number.
+    // Runs at every ProcessMessages call (the place where Stop gets through); gets the call's
+    // number.
     std::function<void(int)> OnProcessMessages;
 
     ModalResult MessageBox(BoxKind kind, const std::vector<ModalResult>& buttons,
