@@ -4,6 +4,7 @@
 // wildcards, replacement, name).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,8 +39,9 @@ public:
     std::array<bool, VariableCount> VarBound{};
     std::string Name;
     std::uint16_t SchemeMask = 0;
-    // Longest stretch of data a match can cover: counted elements plus the largest length of
-    // each gap. Set by CompileFind.
+    // Longest stretch of data a match can cover, and so a fix can rewrite: the counted elements
+    // (or the bytes the find positions consume, where a set run makes those more) plus the
+    // largest length of each gap. Set by CompileFind.
     std::int32_t MaxSpan = 0;
 
     void ParseHeader(std::string_view line); // Name and Number; throws on a line without # or @
@@ -61,6 +63,12 @@ public:
     ElementKind ReplaceKind(std::size_t i) const {
         return static_cast<ElementKind>(ReplaceKinds[i]);
     }
+
+private:
+    class FailedTries;
+    bool Match(const std::uint8_t* data, int length, int element, int position, bool& changed,
+               FailedTries* tries);
+    std::int32_t ComputeMaxSpan() const;
 };
 
 } // namespace dw

@@ -1,15 +1,19 @@
 #include "platform/format.h"
 
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 namespace dw {
 
 namespace {
 
+// Always with a full stop: the printf family would follow the locale that the desktop program
+// takes from the environment, and the texts would then differ from machine to machine.
 std::string FormatFloat(double value) {
-    char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    char buffer[400]; // the widest double in fixed notation with two decimals fits
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string();
 }
 
 void AppendPadded(std::string& out, const std::string& text, std::size_t width) {

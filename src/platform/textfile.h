@@ -1,25 +1,38 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <cstddef>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace dw {
 
-// Reads a text file line by line. Lines end at CR LF; a lone LF is accepted.
+// Reads a text file line by line. Lines end at CR LF; a lone LF is accepted, and a last line
+// without an end counts. The file is closed when the reader goes out of scope.
 class TextReader {
 public:
     explicit TextReader(const std::string& path); // IsOpen() tells whether it opened
-    bool IsOpen() const;
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    int OpenError() const { return file_.LastError(); } // errno when it did not open
+    // True when no character is left. Throws EInOutError on a read error.
     bool AtEnd();
     // The next line without its end; only the first keep characters are kept, the rest of the
     // line is skipped. Throws EInOutError on a read error.
     std::string ReadLine(std::size_t keep = std::string::npos);
 
 private:
-    std::ifstream in_;
+    bool Fill(); // false at the end of the file
+    std::string path_;
+    File file_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
 };
+
+// The platform's input/output error: what, the path in double quotes and the system's reason.
+[[noreturn]] void RaiseInOutError(const std::string& what, const std::string& path, int error);
 
 // Writes the lines, each followed by CR LF, creating or replacing the file. Throws EInOutError
 // naming the path when the file cannot be written completely.

@@ -1,0 +1,87 @@
+#include "platform/textfile.h"
+
+#include "platform/exceptions.h"
+
+#include <cstring>
+
+namespace dw {
+
+namespace {
+
+constexpr std::size_t ReadChunk = 64 * 1024;
+
+} // namespace
+
+void RaiseInOutError(const std::string& what, const std::string& path, int error) {
+    std::string message = what + " \"" + path + "\"";
+    if (error != 0) {
+        message += ": ";
+        message += std::strerror(error);
+    }
+    throw EInOutError(message);
+}
+
+TextReader::TextReader(const std::string& path)
+    : path_(path), file_(File::Open(path, File::Mode::Read)) {}
+
+bool TextReader::Fill() {
+    if (!file_.IsOpen()) {
+        return false;
+    }
+    buffer_.resize(ReadChunk);
+    const std::int64_t got = file_.Read(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+    if (got < 0) {
+        RaiseInOutError("Read error in file", path_, file_.LastError());
+    }
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return end_ > 0;
+}
+
+bool TextReader::AtEnd() { return begin_ == end_ && !Fill(); }
+
+std::string TextReader::ReadLine(std::size_t keep) {
+    std::string line;
+    std::size_t length = 0; // characters of the line so far, also those not kept
+    bool lastWasCR = false;
+    while (begin_ < end_ || Fill()) {
+        const char* start = buffer_.data() + begin_;
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+        const std::size_t piece = lf != nullptr ? static_cast<std::size_t>(lf - start) : end_ - begin_;
+        if (line.size() < keep) {
+            line.append(start, std::min(piece, keep - line.size()));
+        }
+        if (piece > 0) {
+            lastWasCR = start[piece - 1] == '\r';
+        }
+        length += piece;
+        begin_ += piece;
+        if (lf != nullptr) {
+            ++begin_;
+            break;
+        }
+    }
+    // The CR of a CR LF end is no part of the line; a cut line has lost it already.
+    if (lastWasCR && line.size() == length) {
+        line.pop_back();
+    }
+    return line;
+}
+
+void WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    File file = File::Create(path);
+    if (!file.IsOpen()) {
+        RaiseInOutError("Cannot create file", path, file.LastError());
+    }
+    const auto size = static_cast<std::int64_t>(text.size());
+    if (file.Write(text.data(), size) != size) {
+        RaiseInOutError("Write error in file", path, file.LastError());
+    }
+}
+
+} // namespace dw
