@@ -6,6 +6,7 @@
 #include "support/tempdir.h"
 
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <ostream>
