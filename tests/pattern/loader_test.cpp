@@ -1,0 +1,240 @@
+#include "pattern/loader.h"
+
+#include "app/output.h"
+#include "pattern/patterns.h"
+#include "scan/krvseek.h"
+#include "support/recordingdisplay.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace dw {
+namespace {
+
+using testing::Hex;
+using testing::RecordingDisplay;
+using testing::TempDir;
+using testing::UseDisplay;
+using testing::WriteBytes;
+
+// The example pattern file, with CR LF line ends.
+constexpr const char* ExampleFile = "; example patterns\r\n"
+                                    "@ 0\r\n"
+                                    "B8 6C 07\r\n"
+                                    "# F_0 12\r\n"
+                                    "B86C07 %1 %2 [0305]\r\n"
+                                    "?? ?? ?? %2 %1 ??\r\n"
+                                    "# F_1\r\n"
+                                    "B8 6C 07 ?? *08 3D\r\n"
+                                    "??\r\n";
+
+int OpenDescriptors() {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator()));
+}
+
+class Loader : public ::testing::Test {
+protected:
+    int Load(const std::string& text) {
+        WriteBytes(dir / "Pattern.KRV", text);
+        return seek.LoadPatterns(dir / "Pattern.KRV");
+    }
+
+    std::vector<std::string> MatchNames() const {
+        std::vector<std::string> names;
+        for (const auto& m : seek.MatchList) {
+            names.push_back(m->Name);
+        }
+        return names;
+    }
+
+    TempDir dir;
+    RecordingDisplay display;
+    UseDisplay use{display};
+    TKRVSeek seek;
+};
+
+TEST_F(Loader, LoadsTheExampleFile) {
+    EXPECT_EQ(Load(ExampleFile), 2);
+    ASSERT_EQ(seek.SchemeList.size(), 1U);
+    EXPECT_EQ(seek.SchemeList[0]->Name, "0");
+    EXPECT_EQ(Hex(seek.SchemeList[0]->FindBytes), "B8 6C 07");
+    EXPECT_EQ(MatchNames(), (std::vector<std::string>{"F_0", "F_1"}));
+    EXPECT_EQ(seek.MatchList[0]->ElementCount, 6);
+    EXPECT_EQ(seek.MatchList[0]->Number, 12);
+    EXPECT_EQ(Hex(seek.MatchList[0]->ReplaceBytes), "3F 3F 3F 02 01 3F");
+    EXPECT_EQ(seek.MatchList[1]->ElementCount, 5);
+    EXPECT_EQ(seek.MaxMatchLength, 6);
+    EXPECT_EQ(seek.MaxMatchSpan, 5 + 8);
+    EXPECT_EQ(seek.MatchList[0]->SchemeMask, 1);
+    EXPECT_EQ(seek.MatchList[1]->SchemeMask, 1);
+    EXPECT_EQ(display.Statuses,
+              (std::vector<std::string>{"Creating Patterns ...", "There is 2 kinds of pattern"}));
+}
+
+TEST_F(Loader, FileWithoutEntriesLoadsNothing) {
+    for (const char* text : {"", "; only\n\n*comments\n\t@ 0\n"}) {
+        display.Statuses.clear();
+        EXPECT_EQ(Load(text), 0);
+        EXPECT_TRUE(seek.SchemeList.empty());
+        EXPECT_TRUE(seek.MatchList.empty());
+        EXPECT_EQ(seek.MaxMatchLength, 0);
+        EXPECT_EQ(display.Statuses.back(), "There is 0 kinds of pattern");
+    }
+}
+
+TEST_F(Loader, ReloadingReplacesWhatWasLoaded) {
+    Load(ExampleFile);
+    EXPECT_EQ(Load("@ 0\nC3\n"), 0);
+    EXPECT_EQ(seek.SchemeList.size(), 1U);
+    EXPECT_TRUE(seek.MatchList.empty());
+    EXPECT_EQ(seek.MaxMatchLength, 0);
+    EXPECT_EQ(seek.MaxMatchSpan, 0);
+}
+
+TEST_F(Loader, ReadsLinesAsTheFormatSays) {
+    // Lone LF ends, comments and skipped lines between the lines of one entry, an indented "@"
+    // that opens a match record, a find text whose leading gap makes it a comment line.
+    Load("@ 1\nB8\n"
+         " @ 0\n; between\nB8 01\n\n90\n"
+         "# G\n*04 B8 02 03\nB8 02 03\n??\n");
+    ASSERT_EQ(seek.SchemeList.size(), 1U);
+    EXPECT_EQ(MatchNames(), (std::vector<std::string>{"G", "0"}));
+    EXPECT_EQ(Hex(seek.MatchList[0]->FindBytes), "B8 02 03");
+    EXPECT_EQ(Hex(seek.MatchList[1]->FindBytes), "B8 01");
+    EXPECT_EQ(Hex(seek.MatchList[1]->ReplaceBytes), "90 3F");
+}
+
+TEST_F(Loader, CutsLinesAfter255Characters) {
+    const std::string name(300, 'N');
+    const std::string find = "B8 " + std::string(300, '?');
+    Load("@ 0\nB8\n# " + name + "\n" + find + "\n??\n");
+    // "# " and 253 letters; "B8 " and 252 question marks, 126 elements
+    EXPECT_EQ(seek.MatchList[0]->Name, std::string(253, 'N'));
+    EXPECT_EQ(seek.MatchList[0]->ElementCount, 1 + 126);
+}
+
+TEST_F(Loader, SortsLikeTheQuicksortSteps) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> records; // name, find text
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {{{"a", "B8 01"}, {"b", "B8 02"}}, {"b", "a"}},
+        {{{"a", "B8 01"}, {"b", "B8 02"}, {"c", "B8 03"}}, {"c", "b", "a"}},
+        {{{"s", "B8"}, {"l", "B8 01 02 03"}, {"m", "B8 01"}, {"m2", "B8 02"}},
+         {"l", "m2", "m", "s"}},
+        {{{"x1", "B8 01"}, {"x4", "B8 01 02 03 04"}, {"x2", "B8 01 02"}, {"y2", "B8 05 06"},
+          {"x3", "B8 01 02 03"}},
+         {"x4", "x3", "y2", "x2", "x1"}},
+    };
+    for (const Case& c : cases) {
+        std::string text = "@ 0\nB8\n";
+        for (const auto& [name, find] : c.records) {
+            text += std::string("# ") + name + "\n" + find + "\n??\n";
+        }
+        Load(text);
+        EXPECT_EQ(MatchNames(), c.order);
+    }
+}
+
+TEST_F(Loader, GivesSchemeBitsByThe16BitValue) {
+    // Sixteen anchors C0..CF take bits 0..15; the seventeenth, D0, has no bit to give.
+    std::string text;
+    for (int i = 0; i < 17; ++i) {
+        text += "@ " + std::to_string(i) + "\n" + Hex(std::string(1, static_cast<char>(0xC0 + i))) +
+                "\n";
+    }
+    const std::string records = "# first\nC0 ??\n??\n# both\nC3 ?? CF\n??\n# last\nCF\n??\n";
+    Load(text + records);
+    EXPECT_EQ(MatchNames(), (std::vector<std::string>{"both", "first", "last"}));
+    EXPECT_EQ(seek.MatchList[0]->SchemeMask, (1 << 3) | (1 << 15));
+    EXPECT_EQ(seek.MatchList[1]->SchemeMask, 1);
+    EXPECT_EQ(seek.MatchList[2]->SchemeMask, 1 << 15);
+    // The containment test compares compiled bytes: the placeholder 3F of ?? is a byte too.
+    Load("@ 0\n3F\n# any\nB8 ??\n??\n");
+    EXPECT_EQ(seek.MatchList[0]->SchemeMask, 1);
+    try {
+        Load(text + "# past\nD0 ??\n??\n");
+        FAIL() << "a record with only the seventeenth anchor loaded";
+    } catch (const TUserException& e) {
+        EXPECT_STREQ(e.what(), "Match record past not Include in scheme record");
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    std::string text;
+    std::string message;
+    std::function<void(const TKRVSeek&)> after = nullptr;
+};
+
+TEST_F(Loader, EveryFailureHasItsMessageAndClosesTheFile) {
+    const std::vector<FailureCase> cases = {
+        {"no scheme record", "# A\nB8\n??\n", "Match record A not Include in scheme record"},
+        {"the first in sorted order is named", "# short\nB8\n??\n# long\nB8 01\n??\n",
+         "Match record long not Include in scheme record"},
+        // An empty replacement line lets the next header be taken as the replacement; the
+        // entries shift and a find text is read as a header.
+        {"shifted entries", "@ 0\nB8\n# A\nB8 01\n\n# B\nB8 02\n??\n",
+         "Pattern file is invalid or modified,(B8 02)",
+         [](const TKRVSeek& s) {
+             // what was read up to then stays in the lists
+             EXPECT_EQ(s.SchemeList.size(), 1U);
+             EXPECT_EQ(s.MatchList.size(), 1U);
+         }},
+        {"a header of spaces", "@ 0\nB8\n   \nB8\n??\n", "Pattern file is invalid or modified,(   )"},
+        {"cut-off last entry", "@ 0\nB8\n# Z\n", "Match record Z not Include in scheme record"},
+        {"header number not an integer", "@ 0\nB8\n# A 1x\nB8\n??\n",
+         "'1x' is not a valid integer value"},
+        {"header number out of range", "@ 0\nB8\n# A 40000\nB8\n??\n", "Range check error"},
+        {"a scheme record without find text matches nothing", "# A\nB8\n??\n@ 0\n",
+         "Match record A not Include in scheme record"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = OpenDescriptors();
+        try {
+            Load(c.text);
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_EQ(OpenDescriptors(), before);
+        if (c.after) {
+            c.after(seek);
+        }
+    }
+}
+
+TEST_F(Loader, MissingFileAndReadErrorsAreRaised) {
+    const std::string missing = dir / "None.KRV";
+    try {
+        seek.LoadPatterns(missing);
+        FAIL() << "a missing file loaded";
+    } catch (const TUserException& e) {
+        EXPECT_EQ(e.what(), "Pattern File \"" + missing + "\" is Not Found ");
+    }
+    EXPECT_TRUE(display.Statuses.empty()); // nothing was begun
+    // A regular file whose reading fails: this process's memory file cannot be read at offset 0.
+    const int before = OpenDescriptors();
+    EXPECT_THROW(seek.LoadPatterns("/proc/self/mem"), EInOutError);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(ReadPatternLine, PassesOverSkippedLinesOnly) {
+    TempDir dir;
+    WriteBytes(dir / "lines", "\r\n  ; c\r\n * c\r\n \x01 c\r\n\tTAB\r\n  \r\n x;\r\n\x7F\r\n;tail");
+    TextReader reader(dir / "lines");
+    EXPECT_EQ(ReadPatternLine(reader), "  "); // spaces only is a line
+    EXPECT_EQ(ReadPatternLine(reader), " x;");
+    EXPECT_EQ(ReadPatternLine(reader), "\x7F"); // DEL is no control character here
+    EXPECT_EQ(ReadPatternLine(reader), "");
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+} // namespace
+} // namespace dw
