@@ -24,7 +24,7 @@ std::string UpperCase(std::string_view text) {
 }
 
 [[noreturn]] void RaiseWriteError(const std::string& path, const std::string& why) {
-    throw EInOutError("Can not write file " + path + ", " + why);
+    throw EInOutError("Write error in file \"" + path + "\": " + why);
 }
 
 // Replaces CONFIG.SYS through a sibling file and a rename, so a failed write (disk full) never
@@ -77,7 +77,7 @@ std::vector<std::string> ReadConfigLines() {
     TextReader reader(path);
     if (!reader.IsOpen()) {
         // Going on with no lines would replace the whole file by the device line.
-        throw EInOutError("Can not read file " + path);
+        throw EInOutError("Cannot open file \"" + path + "\"");
     }
     while (!reader.AtEnd()) {
         lines.push_back(reader.ReadLine());

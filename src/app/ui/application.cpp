@@ -1,0 +1,57 @@
+#include "app/ui/application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMetaObject>
+
+namespace dw::ui {
+
+namespace {
+bool terminated = false;
+}
+
+void TerminateApplication() {
+    terminated = true;
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool ApplicationTerminated() { return terminated; }
+
+void ResetApplicationTermination() { terminated = false; }
+
+void UseDesignFont() {
+    // The windows were laid out for an 11-pixel system font; the condensed face keeps every
+    // caption inside its designed width.
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
+} // namespace dw::ui
+
+#include <QScreen>
+#include <QWidget>
+
+static void InitPictureResources() { Q_INIT_RESOURCE(images); }
+
+namespace dw::ui {
+
+void CenterOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) {
+        return;
+    }
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
+void LoadPictures() {
+    static const bool loaded = [] {
+        InitPictureResources();
+        return true;
+    }();
+    (void)loaded;
+}
+
+} // namespace dw::ui

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the program block sets up once: the title (also the caption of error boxes), the help
+// file's name and the request to end the program.
+
+#include <string_view>
+
+namespace dw::ui {
+
+inline constexpr std::string_view ApplicationTitle = "Orvane DateWise Plus";
+inline constexpr std::string_view HelpFileName = "ZENTARO.HLP";
+
+// Asks the program to end once the running handler has returned; the message loop then stops at
+// its first message, and no further box is shown.
+void TerminateApplication();
+bool ApplicationTerminated();
+void ResetApplicationTermination(); // for a fresh start in the same process
+
+// Puts the font that the designed window sizes were drawn for on the whole application.
+void UseDesignFont();
+
+} // namespace dw::ui
+
+class QWidget;
+
+namespace dw::ui {
+
+// Moves a window to the middle of the screen it is on.
+void CenterOnScreen(QWidget& window);
+
+// Loads the pictures compiled into the program (a static library needs asking).
+void LoadPictures();
+
+} // namespace dw::ui

@@ -1,0 +1,32 @@
+#pragma once
+
+// The confirmation box of a Fix run: modify this instance, all, or none.
+
+#include "app/questions.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace dw::ui {
+
+class TInfoBoxForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TInfoBoxForm(QWidget* parent = nullptr);
+
+    QLabel* LabelStr;
+    QPushButton* BtnYes;
+    QPushButton* BtnNo;
+    QPushButton* BtnYesAll;
+    QPushButton* BtnNoAll;
+
+    // Shows the box with question; Yes, No, OK (Yes all), Ignore (No All) or None.
+    static ModalResult Ask(QWidget* parent, const QString& question);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+} // namespace dw::ui

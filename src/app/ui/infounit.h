@@ -1,0 +1,44 @@
+#pragma once
+
+// The result window: a read-only copy of the main window's message area, with printing. The log
+// view behind the hidden Detail button is kept as designed.
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace dw::ui {
+
+class TMainForm;
+
+class TInfoForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TInfoForm(TMainForm& mainForm, QWidget* parent = nullptr);
+
+    QLabel* LabelTitle;
+    QPlainTextEdit* MemoMsg;
+    QPushButton* BtnPrint;
+    QPushButton* BtnOk;
+    QPushButton* BtnSumary;
+    QPushButton* BtnDetail;
+    bool DetailShown = false;
+
+    void FormCreate();
+    void BtnSumaryClick();
+    void BtnDetailClick(); // throws EInOutError for a log that cannot be read
+    void BtnPrintClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TMainForm& mainForm_;
+};
+
+// The result window while it is shown, else nullptr.
+extern TInfoForm* InfoForm;
+
+} // namespace dw::ui

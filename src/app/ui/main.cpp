@@ -1,0 +1,30 @@
+// The program block: title and help file, the main window, the message loop.
+
+#include "app/ui/application.h"
+#include "app/ui/mainform.h"
+#include "platform/datedevice.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(dw::ui::ApplicationTitle.data(),
+                                                         dw::ui::ApplicationTitle.size()));
+    dw::ui::LoadPictures();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.svg")));
+    dw::ui::UseDesignFont();
+    // The end of the session ends this program once the running handler has returned.
+    dw::SetEndSessionHandler([](int) {
+        dw::ui::TerminateApplication();
+        return true;
+    });
+
+    dw::ui::TMainForm mainForm;
+    mainForm.FormCreate();
+    if (dw::ui::ApplicationTerminated()) {
+        return 0;
+    }
+    mainForm.show();
+    return QApplication::exec();
+}

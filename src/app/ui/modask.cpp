@@ -1,0 +1,60 @@
+#include "app/ui/modask.h"
+
+#include "app/ui/application.h"
+#include "app/ui/dialogparts.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace dw::ui {
+
+TModAskBox::TModAskBox(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ModAskBox"));
+    setWindowTitle(QStringLiteral("Indirectly Modify File"));
+    setFixedSize(377, 233);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+
+    LabelAsk = new QLabel(QStringLiteral("file \"%s\" "), this);
+    LabelAsk->setObjectName(QStringLiteral("LabelAsk"));
+    LabelAsk->setGeometry(14, 8, 348, 22);
+    LabelAsk->setTextFormat(Qt::PlainText);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(14, 32, 348, 160);
+    Memo1->setReadOnly(true);
+    Memo1->setPlainText(QStringLiteral(
+        "can not be modified now, because it is in use by another program.\n\n"
+        "Orvane DateWise can patch a temporary copy of the file now and write a batch file, "
+        "COPYFILE.BAT, that copies the patched copy over the file later. Choose "
+        "\"Indirectly Modify\" for that; when this run is over, restart the computer in MS-DOS "
+        "mode and run COPYFILE.BAT.\n\n"
+        "Choose \"Skip\" to leave this file alone; fix it in a later run, once the program "
+        "that uses it is closed. \"Cancel\" stops the whole search."));
+
+    BtnIndirect = ResultButton(this, QStringLiteral("&Indirectly Modify"), ModalResult::Yes,
+                               {14, 200, 130, 25}, "BtnIndirect");
+    BtnSkip = ResultButton(this, QStringLiteral("&Skip"), ModalResult::No, {178, 200, 88, 25},
+                           "BtnSkip");
+    BtnCancel = ResultButton(this, QStringLiteral("&Cancel"), ModalResult::Cancel,
+                             {274, 200, 88, 25}, "BtnCancel");
+    BtnIndirect->setDefault(true);
+    BtnIndirect->setFocus();
+}
+
+ModalResult TModAskBox::Ask(QWidget* parent, const QString& label) {
+    TModAskBox box(parent);
+    box.LabelAsk->setText(label);
+    return ResultOf(box.exec());
+}
+
+void TModAskBox::reject() { done(static_cast<int>(ModalResult::Cancel)); }
+
+void TModAskBox::showEvent(QShowEvent* event) {
+    CenterOnScreen(*this);
+    QDialog::showEvent(event);
+}
+
+} // namespace dw::ui

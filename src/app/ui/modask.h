@@ -1,0 +1,35 @@
+#pragma once
+
+// The box for a file in use: patch a temporary copy now and copy it over later, skip, or cancel.
+
+#include "app/questions.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace dw::ui {
+
+class TModAskBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TModAskBox(QWidget* parent = nullptr);
+
+    QLabel* LabelAsk;
+    QPlainTextEdit* Memo1;
+    QPushButton* BtnIndirect;
+    QPushButton* BtnSkip;
+    QPushButton* BtnCancel;
+
+    // Shows the box with the formatted label; Yes (Indirectly Modify), No (Skip), Cancel or None.
+    static ModalResult Ask(QWidget* parent, const QString& label);
+
+    void reject() override; // Escape is Cancel
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+} // namespace dw::ui

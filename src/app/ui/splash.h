@@ -1,0 +1,30 @@
+#pragma once
+
+// The splash window: borderless, on top, closes after 2.5 s, on a click on its picture or on
+// any character key.
+
+#include <QDialog>
+
+class QLabel;
+class QTimer;
+
+namespace dw::ui {
+
+class TSplashForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSplashForm(QWidget* parent = nullptr);
+
+    QTimer* Timer1;
+    QLabel* Image1;
+
+    void Timer1Timer();
+    void Image1Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override; // FormKeyPress
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};
+
+} // namespace dw::ui

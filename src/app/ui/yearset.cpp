@@ -1,0 +1,135 @@
+#include "app/ui/yearset.h"
+
+#include "app/output.h"
+#include "app/ui/application.h"
+#include "app/ui/errorbox.h"
+#include "platform/exceptions.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <charconv>
+#include <cstdint>
+
+namespace dw::ui {
+
+namespace {
+
+QLabel* BoldLabel(QWidget* parent, const QString& caption, const char* name, int left, int top) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+
+QLineEdit* YearField(QWidget* parent, const QString& text, const char* name, const QRect& place) {
+    auto* field = new QLineEdit(text, parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setGeometry(place);
+    return field;
+}
+
+// Setting a field to what it holds signals no change, which ends the exchange between the two.
+void SetYearText(QLineEdit* field, std::int64_t year) {
+    const QString text = QString::number(year);
+    if (field->text() != text) {
+        field->setText(text);
+    }
+}
+
+} // namespace
+
+int StrToInt(const QString& text) {
+    const std::string bytes = text.toStdString();
+    std::size_t start = 0;
+    while (start < bytes.size() && bytes[start] == ' ') {
+        ++start; // leading blanks are allowed, as the platform's conversion allows them
+    }
+    if (start < bytes.size() && bytes[start] == '+') {
+        ++start;
+    }
+    std::int32_t value = 0;
+    const char* first = bytes.data() + start;
+    const char* last = bytes.data() + bytes.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (first == last || error != std::errc() || end != last ||
+        (start > 0 && bytes[start - 1] == '+' && *first == '-')) {
+        throw EConvertError("'" + bytes + "' is not a valid integer value");
+    }
+    return value;
+}
+
+TYearSetForm::TYearSetForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("YearSetForm"));
+    setWindowTitle(QStringLiteral("Set Range"));
+    setFixedSize(283, 157);
+
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    bevel->setGeometry(8, 26, 265, 81);
+
+    Label1 = BoldLabel(this, QStringLiteral("Set Range of 100 Years"), "Label1", 75, 18);
+    QPalette blue = Label1->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    Label1->setPalette(blue);
+    Label1->setAutoFillBackground(true); // the caption sits on the frame's top edge
+    Label2 = BoldLabel(this, QStringLiteral("From"), "Label2", 56, 64);
+    EditStartYear = YearField(this, QStringLiteral("1950"), "EditStartYear", {96, 62, 41, 21});
+    Label3 = BoldLabel(this, QStringLiteral("To"), "Label3", 144, 64);
+    EditEndYear = YearField(this, QStringLiteral("2049"), "EditEndYear", {167, 62, 41, 21});
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setGeometry(79, 118, 75, 25);
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setGeometry(167, 118, 75, 25);
+    CancelBtn->setAutoDefault(false);
+
+    connect(EditStartYear, &QLineEdit::textChanged, this, [this] {
+        Guarded(this, [this] { EditStartYearChange(); });
+    });
+    connect(EditEndYear, &QLineEdit::textChanged, this, [this] {
+        Guarded(this, [this] { EditEndYearChange(); });
+    });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { Guarded(this, [this] { OKBtnClick(); }); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(EditStartYear, EditEndYear);
+    EditStartYear->setFocus();
+}
+
+void TYearSetForm::EditStartYearChange() {
+    if (!EditStartYear->text().isEmpty()) {
+        SetYearText(EditEndYear, std::int64_t{StrToInt(EditStartYear->text())} + 99);
+    }
+}
+
+void TYearSetForm::EditEndYearChange() {
+    if (!EditEndYear->text().isEmpty()) {
+        SetYearText(EditStartYear, std::int64_t{StrToInt(EditEndYear->text())} - 99);
+    }
+}
+
+void TYearSetForm::OKBtnClick() {
+    const int year = StrToInt(EditStartYear->text());
+    if (year >= 100 && year <= 9899) {
+        accept();
+        return;
+    }
+    RaiseUserError("%s Start year must between 100-9900", "");
+}
+
+void TYearSetForm::showEvent(QShowEvent* event) {
+    CenterOnScreen(*this);
+    QDialog::showEvent(event);
+}
+
+} // namespace dw::ui

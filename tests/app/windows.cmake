@@ -1,0 +1,13 @@
+# Window tests: Qt Test on the offscreen platform, driving the real windows.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+function(dw_add_qtest name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE datewise_ui datewise_warnings Qt6::Test)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+        AUTOMOC ON)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS gui
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DATEWISE_BIN_DIR=${DATEWISE_BIN_DIR}")
+endfunction()
