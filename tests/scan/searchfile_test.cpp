@@ -1,0 +1,338 @@
+#include "app/output.h"
+#include "log/findrec.h"
+#include "log/logfile.h"
+#include "scan/searchrun.h"
+#include "support/runningprogram.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace dw {
+namespace {
+
+using testing::Filler;
+using testing::ReadBytes;
+using testing::SubBytes;
+using testing::SubFixed;
+using testing::SubPatterns;
+using testing::With;
+using testing::WriteBytes;
+
+using SearchFile = testing::SearchRun;
+
+// One instance at each offset, also across every window boundary: found once, and the fix lands
+// exactly on its bytes.
+TEST_F(SearchFile, InstanceAnywhereIsFoundOnceAndFixedInPlace) {
+    LoadPatterns(SubPatterns);
+    SetFix(true);
+    const std::size_t size = 4000;
+    for (std::size_t offset : {0, 10, 1000, 1021, 1022, 1023, 1024, 1253, 1277, 1278, 1279, 1280,
+                               2045, 2046, 2047, 3000, 3997}) {
+        const std::string path = dir / ("F" + std::to_string(offset) + ".EXE");
+        const std::string original = With(Filler(size), offset, SubBytes);
+        WriteBytes(path, original);
+        display.Messages.clear();
+        EXPECT_EQ(Search(path), 1) << offset;
+        EXPECT_EQ(ReadBytes(path), With(original, offset, SubFixed)) << offset;
+        const auto shown = ShownPositions();
+        ASSERT_EQ(shown.size(), 1u) << offset;
+        // The position is the start of the context: up to 32 bytes before the instance.
+        EXPECT_LE(shown[0], static_cast<std::int64_t>(offset));
+        EXPECT_GE(shown[0] + 32, static_cast<std::int64_t>(offset));
+    }
+}
+
+TEST_F(SearchFile, SmallestFileAndContextStart) {
+    LoadPatterns(SubPatterns);
+    SetFix(false);
+    WriteBytes(dir / "EIGHT.EXE", With(Filler(8), 5, SubBytes));
+    WriteBytes(dir / "TEN.EXE", With(Filler(100), 10, SubBytes));
+    WriteBytes(dir / "FAR.EXE", With(Filler(100), 50, SubBytes));
+    EXPECT_EQ(Search(dir / "EIGHT.EXE"), 1);
+    EXPECT_EQ(Search(dir / "TEN.EXE"), 1);
+    EXPECT_EQ(Search(dir / "FAR.EXE"), 1);
+    EXPECT_EQ(ShownPositions(), (std::vector<std::int64_t>{0, 0, 18}));
+    EXPECT_EQ(display.Messages[2], "  3 " + dir / "FAR.EXE" + ",18");
+}
+
+// Which instances one window gives, by the order of the scheme records and the advance.
+TEST_F(SearchFile, InstancesInOneWindow) {
+    const std::vector<std::string> twoGroups = {"@ 0",      "2D 6C 07", "@ 1",      "05 6C 07",
+                                                "# SUB",    "2D 6C 07", "CD 81 90", "# ADD",
+                                                "05 6C 07", "CD 81 90"};
+    const std::vector<std::string> pair = {"@ 0", "2D 2D", "# TWO", "2D 2D", "90 90"};
+    const struct {
+        const char* what;
+        std::vector<std::string> patterns;
+        std::string data;
+        std::vector<std::int64_t> positions;
+    } cases[] = {
+        {"back to back", SubPatterns, With(Filler(600), 300, SubBytes + SubBytes), {268, 303}},
+        {"overlapping", pair, With(Filler(600), 300, "\x2D\x2D\x2D"), {268}},
+        // The first scheme record that leads to a match decides; the earlier ADD is dropped.
+        {"later group first",
+         twoGroups,
+         With(With(Filler(600), 200, "\x05\x6C\x07"), 300, SubBytes),
+         {268}},
+        {"nothing", SubPatterns, Filler(3000), {}},
+    };
+    SetFix(false);
+    for (const auto& c : cases) {
+        LoadPatterns(c.patterns);
+        WriteBytes(dir / "P.EXE", c.data);
+        display.Messages.clear();
+        Search(dir / "P.EXE");
+        EXPECT_EQ(ShownPositions(), c.positions) << c.what;
+        EXPECT_EQ(ReadBytes(dir / "P.EXE"), c.data) << c.what;
+    }
+    EXPECT_EQ(seek.FilesSearched, 4);
+    EXPECT_EQ(seek.FilesFound, 3);
+    EXPECT_EQ(seek.InstancesFound, 4);
+    EXPECT_EQ(seek.InstancesModified, 0);
+}
+
+// A gap makes an instance longer than its counted elements. With the anchor at its end, the
+// match begins long before the anchor, and an instance near a window end needs more overlap.
+TEST_F(SearchFile, GappedInstancesAreFoundWhereverTheyLie) {
+    const struct {
+        const char* find;
+        std::size_t gap;
+    } patterns[] = {
+        {"3D *FF *FF B8 6C 07", 400},
+        // Longer than one read: a refill takes several reads.
+        {"3D *FF *FF *FF *FF *FF B8 6C 07", 1200},
+    };
+    SetFix(true);
+    for (const auto& pattern : patterns) {
+        LoadPatterns({"@ 0", "B8 6C 07", "# GAPPED", pattern.find, "91"});
+        ASSERT_GT(seek.MaxMatchSpan, static_cast<int>(pattern.gap));
+        const std::string instance = "\x3D" + Filler(pattern.gap) + "\xB8\x6C\x07";
+        for (std::size_t offset :
+             {0, 100, 500, 620, 621, 900, 1000, 1023, 1024, 1200, 1279, 1500, 1800, 2000, 2600}) {
+            const std::string path = dir / ("G" + std::to_string(offset) + ".EXE");
+            const std::string original = With(Filler(5000), offset, instance);
+            WriteBytes(path, original);
+            EXPECT_EQ(Search(path), 1) << pattern.find << " at " << offset;
+            EXPECT_EQ(ReadBytes(path), With(original, offset, "\x91"))
+                << pattern.find << " at " << offset;
+        }
+    }
+}
+
+// With many counted elements the found context must reach past the last rewritten byte, or the
+// log could not give back the former bytes.
+TEST_F(SearchFile, LogRecordCoversEveryRewrittenByte) {
+    std::string find = "2D 6C 07";
+    std::string replace;
+    std::string bytes = SubBytes;
+    for (int i = 0; i < 57; ++i) {
+        find += " 11";
+        bytes += '\x11';
+    }
+    for (int i = 0; i < 60; ++i) {
+        replace += "90 ";
+    }
+    LoadPatterns({"@ 0", "2D 6C 07", "# LONG", find, replace});
+    SetFix(true);
+    const std::string path = dir / "LONG.EXE";
+    WriteBytes(path, With(Filler(2000), 500, bytes));
+    ASSERT_EQ(Search(path), 1);
+    CloseOutput(LogSlot);
+
+    TKRVSeek reader;
+    ASSERT_EQ(LoadFindRecs(reader, LogPath()), 1);
+    const TFindRec& rec = *reader.FindRecList[0].second;
+    EXPECT_EQ(rec.Position, 500);
+    EXPECT_EQ(rec.FoundBytes, bytes);
+    EXPECT_EQ(rec.ReplBytes, std::string(60, '\x90'));
+}
+
+// Adjacent sets count two elements for one byte: at the end of the file the match covers fewer
+// bytes than it counts. The fix stays inside the file.
+TEST_F(SearchFile, DegenerateMatchAtTheEndStaysInTheFile) {
+    LoadPatterns({"@ 0", "B8 6C", "# DEGEN", "B8 6C [3031][3233]", "90 90 90 90"});
+    SetFix(true);
+    const std::string path = dir / "D.EXE";
+    const std::string original = Filler(100) + "\xB8\x6C\x30";
+    WriteBytes(path, original);
+    EXPECT_EQ(Search(path), 1);
+    EXPECT_EQ(ReadBytes(path), Filler(100) + "\x90\x90\x90");
+}
+
+TEST_F(SearchFile, ReadErrorEndsTheFileWithoutWriting) {
+    LoadPatterns(SubPatterns);
+    SetFix(true);
+    const std::string path = dir / "BAD.EXE";
+    const std::string original = With(With(Filler(4000), 100, SubBytes), 3000, SubBytes);
+    WriteBytes(path, original);
+    testhooks::FailReadsAfter(path, 2048);
+    EXPECT_EQ(Search(path), 1);
+    EXPECT_EQ(ReadBytes(path), With(original, 100, SubFixed));
+    EXPECT_EQ(seek.FilesModified, 1);
+}
+
+TEST_F(SearchFile, FileThatCannotBeOpenedIsCountedAndSkipped) {
+    LoadPatterns(SubPatterns);
+    FileInfo entry;
+    entry.Size = 100;
+    EXPECT_EQ(seek.SearchFile(dir / "GONE.EXE", entry), 0);
+    EXPECT_EQ(seek.FilesSearched, 1);
+    EXPECT_TRUE(display.Messages.empty());
+}
+
+TEST_F(SearchFile, ModifiedReadOnlyFileGetsModeAndTimeBack) {
+    LoadPatterns(SubPatterns);
+    SetFix(true);
+    const std::string path = dir / "RO.EXE";
+    WriteBytes(path, With(Filler(3000), 1500, SubBytes));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {915148799, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    EXPECT_EQ(Search(path), 1);
+    EXPECT_EQ(ReadBytes(path).substr(1500, 3), SubFixed);
+    EXPECT_EQ(testing::ModeOf(path), 0444u);
+    EXPECT_EQ(testing::MtimeOf(path).tv_sec, 915148799);
+    EXPECT_EQ(testing::MtimeOf(path).tv_nsec, 123456789);
+    EXPECT_EQ(seek.FilesModified, 1);
+}
+
+// Read-only was cleared but nothing was written: it comes back all the same.
+TEST_F(SearchFile, ReadOnlyComesBackWhenNothingWasWritten) {
+    LoadPatterns(SubPatterns);
+    SetFix(true);
+    seek.BackupFiles = true;
+    const std::string path = dir / "FULL.EXE";
+    const std::string original = With(Filler(3000), 1500, SubBytes);
+    WriteBytes(path, original);
+    for (char s : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+        WriteBytes(dir / (std::string("FULL._2") + s), "");
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    questions.MessageBoxAnswers = {ModalResult::Ignore};
+
+    EXPECT_EQ(Search(path), 1);
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(testing::ModeOf(path), 0444u);
+    EXPECT_EQ(seek.InstancesModified, 0);
+    EXPECT_EQ(seek.FilesModified, 0);
+}
+
+TEST_F(SearchFile, ReadOnlyProgramInUseSkippedKeepsItsMode) {
+    LoadPatterns(SubPatterns);
+    SetFix(true);
+    const std::string path = dir / "RUN.EXE";
+    testing::RunningProgram program(path, Filler(50) + SubBytes + Filler(50));
+    ASSERT_EQ(::chmod(path.c_str(), 0555), 0);
+    const std::string before = ReadBytes(path);
+    questions.InUseAnswers = {ModalResult::No};
+
+    EXPECT_EQ(Search(path), 1);
+    EXPECT_EQ(questions.InUseLabels.size(), 1u);
+    EXPECT_EQ(testing::ModeOf(path), 0555u);
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A file in use is patched through a temporary copy; the file itself stays as it is.
+TEST_F(SearchFile, ProgramInUseIsPatchedThroughATemporaryCopy) {
+    LoadPatterns(SubPatterns);
+    SetFix(true);
+    const std::string path = dir / "RUN.EXE";
+    testing::RunningProgram program(path, Filler(50) + SubBytes + Filler(3000) + SubBytes);
+    ASSERT_EQ(::chmod(path.c_str(), 0751), 0);
+    const std::string before = ReadBytes(path);
+    const auto entry = *ReadFileInfo(path);
+    questions.InUseAnswers = {ModalResult::Yes};
+
+    EXPECT_EQ(seek.SearchFile(path, entry), 2);
+    const std::string temp = dir / "RUN.~20";
+    EXPECT_EQ(questions.InUseLabels.size(), 1u); // the second instance goes to the same copy
+    EXPECT_EQ(ReadBytes(path), before);
+    const std::size_t first = before.size() - 3 - 3000 - 3;
+    EXPECT_EQ(ReadBytes(temp), With(With(before, first, SubFixed), before.size() - 3, SubFixed));
+    EXPECT_EQ(testing::ModeOf(temp), 0751u);
+    EXPECT_EQ(ReadFileInfo(temp)->Time, entry.Time);
+    EXPECT_EQ(seek.FilesModified, 1);
+    // The records name the copy that was patched.
+    ASSERT_GE(display.Messages.size(), 3u);
+    EXPECT_EQ(display.Messages[0], "copy file \"" + path + "\" to \"" + temp + "\"");
+    EXPECT_EQ(display.Messages[1].substr(4, temp.size() + 1), temp + ",");
+    CloseOutput(CopyBatchSlot);
+    EXPECT_EQ(ReadBytes(dir / "COPYFILE.BAT"), "COPY " + temp + " " + path + "\r\n");
+}
+
+TEST_F(SearchFile, BackupBeforeTheFirstWriteOnly) {
+    LoadPatterns(SubPatterns);
+    SetFix(true, true);
+    seek.BackupFiles = true;
+    const std::string path = dir / "FOO.EXE";
+    const std::string original =
+        With(With(With(Filler(5000), 100, SubBytes), 2000, SubBytes), 4000, SubBytes);
+    WriteBytes(path, original);
+    questions.ModifyAnswers = {ModalResult::No, ModalResult::Yes, ModalResult::Yes};
+
+    EXPECT_EQ(Search(path), 3);
+    EXPECT_EQ(ReadBytes(dir / "FOO._20"), original);
+    EXPECT_FALSE(EntryExists(dir / "FOO._21"));
+    EXPECT_EQ(ReadBytes(path), With(With(original, 2000, SubFixed), 4000, SubFixed));
+    EXPECT_EQ(questions.ModifyQuestions.size(), 3u);
+    const auto backups = std::count(display.Messages.begin(), display.Messages.end(),
+                                    "Backup file \"" + path + "\" to \"" + dir / "FOO._20\"");
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(seek.InstancesModified, 2);
+}
+
+TEST_F(SearchFile, StopClosesTheFileAtTheNextRead) {
+    LoadPatterns(SubPatterns);
+    SetFix(true);
+    const std::string path = dir / "LONG.EXE";
+    const std::string original = With(With(Filler(10000), 100, SubBytes), 9000, SubBytes);
+    WriteBytes(path, original);
+    questions.OnProcessMessages = [&](int call) {
+        if (call == 3) {
+            seek.Stop();
+        }
+    };
+    EXPECT_EQ(Search(path), 1);
+    EXPECT_EQ(ReadBytes(path), With(original, 100, SubFixed));
+}
+
+struct WriteFailure {
+    const char* what;
+    bool logFull; // else the searched file
+    std::string message;
+};
+
+// A failed write ends the command; the file keeps mode and time, and a log that cannot take the
+// record leaves the file unchanged.
+TEST_F(SearchFile, FailedWritesEndTheCommandAndRestoreTheFile) {
+    LoadPatterns(SubPatterns);
+    SetFix(true);
+    const std::string path = dir / "W.EXE";
+    const std::string original = With(Filler(3000), 1500, SubBytes);
+    for (const WriteFailure& c :
+         {WriteFailure{"file", false, "File " + path + " write error,search is canceled"},
+          WriteFailure{"log", true, "Log File  Write Error"}}) {
+        WriteBytes(path, original);
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        const auto entry = *ReadFileInfo(path);
+        testhooks::LimitWrites(c.logFull ? LogPath() : path, 0);
+        try {
+            seek.SearchFile(path, entry);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const TUserException& e) {
+            EXPECT_EQ(e.what(), c.message) << c.what;
+        }
+        testhooks::ClearWriteLimits();
+        EXPECT_EQ(testing::ModeOf(path), 0444u) << c.what;
+        EXPECT_EQ(ReadFileInfo(path)->Time, entry.Time) << c.what;
+        if (c.logFull) {
+            EXPECT_EQ(ReadBytes(path), original);
+        }
+        ::chmod(path.c_str(), 0644);
+    }
+}
+
+} // namespace
+} // namespace dw
