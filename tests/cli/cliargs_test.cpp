@@ -1,0 +1,94 @@
+#include "cli/cliargs.h"
+
+#include <gtest/gtest.h>
+
+namespace dw::cli {
+namespace {
+
+struct ArgsCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string error; // empty: the arguments are valid
+    std::function<void(const Invocation&)> check;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<ArgsCase> argsCases = {
+    {"defaults_beside_the_program", {"fix", "apps"}, "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Command, ScanCommand::Fix);
+         EXPECT_EQ(run.Target, "apps");
+         EXPECT_EQ(run.Options.HomeDir, "/opt/dw");
+         EXPECT_EQ(run.Options.PatternFile, "/opt/dw/Pattern.KRV");
+         EXPECT_EQ(run.Options.SearchPatternFile, "/opt/dw/Search.KRV");
+         EXPECT_EQ(run.Options.LogFile, "/opt/dw/KRVFind.Log");
+         EXPECT_TRUE(run.Options.OnlyExecFiles);
+         EXPECT_TRUE(run.Options.BackupModified);
+         EXPECT_FALSE(run.Options.OverwriteLog);
+         EXPECT_FALSE(run.Given.Modify || run.Given.InUse || run.Given.CopyError ||
+                      run.Given.UndoError || run.Given.OverwriteLog);
+     }},
+    {"options_after_and_before_the_target",
+     {"wide", "--all-files", "apps/*.EXE", "--no-backup", "--patterns", "my.krv", "--log=my.log"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Command, ScanCommand::WideSearch);
+         EXPECT_EQ(run.Target, "apps/*.EXE");
+         EXPECT_FALSE(run.Options.OnlyExecFiles);
+         EXPECT_FALSE(run.Options.BackupModified);
+         EXPECT_EQ(run.Options.SearchPatternFile, "my.krv");
+         EXPECT_EQ(run.Options.LogFile, "my.log");
+     }},
+    {"every_answer",
+     {"fix", "--yes-all", "--in-use=skip", "--on-copy-error", "ignore", "--on-undo-error=cancel",
+      "--overwrite-log=yes", "x"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Given.Modify, ModalResult::OK);
+         EXPECT_EQ(run.Given.InUse, ModalResult::No);
+         EXPECT_EQ(run.Given.CopyError, ModalResult::Ignore);
+         EXPECT_EQ(run.Given.UndoError, ModalResult::Cancel);
+         EXPECT_EQ(run.Given.OverwriteLog, ModalResult::Yes);
+         EXPECT_TRUE(run.Options.OverwriteLog);
+     }},
+    {"no_all_and_the_plain_overwrite_switch", {"fix", "--no-all", "--overwrite-log", "x"}, "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Given.Modify, ModalResult::Ignore);
+         EXPECT_TRUE(run.Options.OverwriteLog);
+         EXPECT_FALSE(run.Given.OverwriteLog);
+     }},
+    {"target_after_double_dash", {"undo", "--", "--odd-name"}, "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Command, ScanCommand::Undo);
+         EXPECT_EQ(run.Target, "--odd-name");
+     }},
+    {"no_command", {}, "no command given", {}},
+    {"unknown_command", {"repair", "x"}, "unknown command \"repair\"", {}},
+    {"no_target", {"search", "--all-files"}, "no target given", {}},
+    {"two_targets", {"search", "a", "b"}, "more than one target given", {}},
+    {"unknown_option", {"search", "--fast", "a"}, "unknown option \"--fast\"", {}},
+    {"missing_value", {"search", "a", "--log"}, "--log needs a value", {}},
+    {"bad_answer", {"fix", "--in-use=later", "a"}, "\"later\" is no answer for --in-use", {}},
+    {"yes_and_no_for_all", {"fix", "--yes-all", "--no-all", "a"},
+     "--yes-all and --no-all exclude each other", {}},
+};
+
+class ArgsTest : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(ArgsTest, Parses) {
+    const ArgsCase& c = GetParam();
+    const ParseResult result = ParseArguments(c.args, "/opt/dw");
+    EXPECT_EQ(result.Error, c.error);
+    ASSERT_EQ(result.Run.has_value(), c.error.empty());
+    if (c.check) {
+        c.check(*result.Run);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ArgsTest, ::testing::ValuesIn(argsCases),
+    [](const ::testing::TestParamInfo<ArgsCase>& tested) { return tested.param.name; });
+
+} // namespace
+} // namespace dw::cli
