@@ -24,7 +24,9 @@ int TerminalColumns(std::FILE* stream) {
 TerminalDisplay::TerminalDisplay(std::FILE* messages, std::FILE* status, bool progress)
     : messages_(messages), status_(status), progress_(progress) {}
 
-TerminalDisplay::~TerminalDisplay() { EraseProgress(); }
+TerminalDisplay::~TerminalDisplay() {
+    EraseProgress();
+}
 
 void TerminalDisplay::ShowStatus(const std::string& text) {
     text_ = text;

@@ -24,9 +24,9 @@ struct ButtonCaption {
 };
 
 constexpr ButtonCaption buttonCaptions[] = {
-    {ModalResult::OK, 'o', "OK"},         {ModalResult::Cancel, 'c', "Cancel"},
-    {ModalResult::Yes, 'y', "Yes"},       {ModalResult::No, 'n', "No"},
-    {ModalResult::Retry, 'r', "Retry"},   {ModalResult::Ignore, 'i', "Ignore"},
+    {ModalResult::OK, 'o', "OK"},       {ModalResult::Cancel, 'c', "Cancel"},
+    {ModalResult::Yes, 'y', "Yes"},     {ModalResult::No, 'n', "No"},
+    {ModalResult::Retry, 'r', "Retry"}, {ModalResult::Ignore, 'i', "Ignore"},
 };
 
 bool Offers(const std::vector<ModalResult>& buttons, ModalResult button) {
@@ -44,7 +44,9 @@ TerminalQuestions::TerminalQuestions(const Answers& given, bool interactive, std
                                      std::ostream& prompt)
     : given_(given), interactive_(interactive), in_(in), prompt_(prompt) {}
 
-void TerminalQuestions::CatchInterrupt() { std::signal(SIGINT, OnInterrupt); }
+void TerminalQuestions::CatchInterrupt() {
+    std::signal(SIGINT, OnInterrupt);
+}
 
 void TerminalQuestions::ProcessMessages() {
     if (interrupted != 0) {
@@ -61,7 +63,8 @@ ModalResult TerminalQuestions::MessageBox(BoxKind kind, const std::vector<ModalR
     }
     std::optional<ModalResult> answer;
     ModalResult safe = Offers(buttons, ModalResult::Cancel) ? ModalResult::Cancel : buttons.front();
-    if (buttons == std::vector<ModalResult>{ModalResult::Yes, ModalResult::No, ModalResult::Cancel}) {
+    if (buttons ==
+        std::vector<ModalResult>{ModalResult::Yes, ModalResult::No, ModalResult::Cancel}) {
         // Whether to delete the old log: keeping it keeps Undo possible.
         answer = given_.OverwriteLog;
         safe = ModalResult::No;

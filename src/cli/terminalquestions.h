@@ -14,7 +14,8 @@ namespace dw::cli {
 class TerminalQuestions final : public Questions {
 public:
     // interactive: answers can be read from in; prompts go to prompt.
-    TerminalQuestions(const Answers& given, bool interactive, std::istream& in, std::ostream& prompt);
+    TerminalQuestions(const Answers& given, bool interactive, std::istream& in,
+                      std::ostream& prompt);
 
     ModalResult MessageBox(BoxKind kind, const std::vector<ModalResult>& buttons,
                            const std::string& text) override;
@@ -34,8 +35,7 @@ private:
         std::string caption;
         ModalResult result;
     };
-    ModalResult Ask(const std::string& text, const std::vector<Choice>& choices,
-                    ModalResult safe);
+    ModalResult Ask(const std::string& text, const std::vector<Choice>& choices, ModalResult safe);
 
     Answers given_;
     bool interactive_;

@@ -82,8 +82,8 @@ void StripCommonStart(TFindRec& rec) {
         ++i;
     }
     rec.ReplBytes.erase(0, i);
-    rec.FoundBytes = i < rec.FoundBytes.size() ? rec.FoundBytes.substr(i, rec.ReplBytes.size())
-                                               : std::string();
+    rec.FoundBytes =
+        i < rec.FoundBytes.size() ? rec.FoundBytes.substr(i, rec.ReplBytes.size()) : std::string();
     rec.Position += static_cast<std::int64_t>(i);
 }
 

@@ -66,6 +66,8 @@ void WriteOutputText(int slot, std::string_view formattedText) {
     }
 }
 
-bool OutputWritten(int slot) { return SlotAt(slot).written; }
+bool OutputWritten(int slot) {
+    return SlotAt(slot).written;
+}
 
 } // namespace dw

@@ -41,9 +41,9 @@ private:
 bool RestoreRecord(File& file, const std::string& path, const TFindRec& rec) {
     const std::size_t length = rec.ReplBytes.size();
     std::vector<char> now(length);
-    const bool readAll = file.Seek(rec.Position) &&
-                         file.Read(now.data(), static_cast<std::int64_t>(length)) ==
-                             static_cast<std::int64_t>(length);
+    const bool readAll =
+        file.Seek(rec.Position) && file.Read(now.data(), static_cast<std::int64_t>(length)) ==
+                                       static_cast<std::int64_t>(length);
     if (!readAll || SameBytes(now.data(), rec.ReplBytes.data(), length) != 0) {
         MessageLine("File \"%s\" has been modified at position %d", path, rec.Position);
         return false;

@@ -12,10 +12,14 @@ struct ArgsCase {
     std::function<void(const Invocation&)> check;
 };
 
-void PrintTo(const ArgsCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ArgsCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::vector<ArgsCase> argsCases = {
-    {"defaults_beside_the_program", {"fix", "apps"}, "",
+    {"defaults_beside_the_program",
+     {"fix", "apps"},
+     "",
      [](const Invocation& run) {
          EXPECT_EQ(run.Command, ScanCommand::Fix);
          EXPECT_EQ(run.Target, "apps");
@@ -52,13 +56,17 @@ const std::vector<ArgsCase> argsCases = {
          EXPECT_EQ(run.Given.OverwriteLog, ModalResult::Yes);
          EXPECT_TRUE(run.Options.OverwriteLog);
      }},
-    {"no_all_and_the_plain_overwrite_switch", {"fix", "--no-all", "--overwrite-log", "x"}, "",
+    {"no_all_and_the_plain_overwrite_switch",
+     {"fix", "--no-all", "--overwrite-log", "x"},
+     "",
      [](const Invocation& run) {
          EXPECT_EQ(run.Given.Modify, ModalResult::Ignore);
          EXPECT_TRUE(run.Options.OverwriteLog);
          EXPECT_FALSE(run.Given.OverwriteLog);
      }},
-    {"target_after_double_dash", {"undo", "--", "--odd-name"}, "",
+    {"target_after_double_dash",
+     {"undo", "--", "--odd-name"},
+     "",
      [](const Invocation& run) {
          EXPECT_EQ(run.Command, ScanCommand::Undo);
          EXPECT_EQ(run.Target, "--odd-name");
@@ -70,8 +78,10 @@ const std::vector<ArgsCase> argsCases = {
     {"unknown_option", {"search", "--fast", "a"}, "unknown option \"--fast\"", {}},
     {"missing_value", {"search", "a", "--log"}, "--log needs a value", {}},
     {"bad_answer", {"fix", "--in-use=later", "a"}, "\"later\" is no answer for --in-use", {}},
-    {"yes_and_no_for_all", {"fix", "--yes-all", "--no-all", "a"},
-     "--yes-all and --no-all exclude each other", {}},
+    {"yes_and_no_for_all",
+     {"fix", "--yes-all", "--no-all", "a"},
+     "--yes-all and --no-all exclude each other",
+     {}},
 };
 
 class ArgsTest : public ::testing::TestWithParam<ArgsCase> {};
@@ -86,9 +96,10 @@ TEST_P(ArgsTest, Parses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, ArgsTest, ::testing::ValuesIn(argsCases),
-    [](const ::testing::TestParamInfo<ArgsCase>& tested) { return tested.param.name; });
+INSTANTIATE_TEST_SUITE_P(CommandLines, ArgsTest, ::testing::ValuesIn(argsCases),
+                         [](const ::testing::TestParamInfo<ArgsCase>& tested) {
+                             return tested.param.name;
+                         });
 
 } // namespace
 } // namespace dw::cli

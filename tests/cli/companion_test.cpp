@@ -33,10 +33,10 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         std::vector<std::string> words{binary};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -99,13 +99,15 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
     ProgramRun run = Companion({"fix", "--no-backup", tree.Path()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
-    EXPECT_NE(run.out.find("               0 instance(s) modified in 0 File(s)\n"), std::string::npos);
+    EXPECT_NE(run.out.find("               0 instance(s) modified in 0 File(s)\n"),
+              std::string::npos);
 
     run = Companion({"fix", "--yes-all", "--no-backup", "--overwrite-log=yes", tree.Path()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find(",1984 Modified\n"), std::string::npos);
-    EXPECT_NE(run.out.find("               3 instance(s) modified in 2 File(s)\n"), std::string::npos);
+    EXPECT_NE(run.out.find("               3 instance(s) modified in 2 File(s)\n"),
+              std::string::npos);
     const TreeSnapshot fixed = SnapshotTree(tree.Path());
     EXPECT_NE(fixed.at(tree / "A.EXE").bytes, before.at(tree / "A.EXE").bytes);
     EXPECT_EQ(fixed.at(tree / "lib/C.TXT"), before.at(tree / "lib/C.TXT"));
@@ -115,9 +117,10 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "Undo Orvane DateWise in files \"" + tree.Path() + "\"\n" +
                            "There is 3 Modified Record(s)\n"
-                           "File \"" + tree / "A.EXE" + "\" is changed back at position 14\n" +
-                           "File \"" + tree / "A.EXE" + "\" is changed back at position 2020\n" +
-                           "File \"" + tree / "lib/B.DLL" + "\" is changed back at position 4\n" +
+                           "File \"" +
+                           tree / "A.EXE" + "\" is changed back at position 14\n" + "File \"" +
+                           tree / "A.EXE" + "\" is changed back at position 2020\n" + "File \"" +
+                           tree / "lib/B.DLL" + "\" is changed back at position 4\n" +
                            "4 File(s) searched 3 instance(s) undo in 2 File(s)\n");
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
 }

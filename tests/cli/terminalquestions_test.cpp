@@ -1,7 +1,6 @@
 #include "cli/terminalquestions.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 namespace dw::cli {
@@ -52,18 +51,20 @@ TEST(TerminalQuestions, OnATerminalTheButtonsAreTheChoices) {
         std::string typed;
         ModalResult expected;
     };
-    const std::vector<Case> cases = {
-        {"y\n", ModalResult::Yes},     {"N\n", ModalResult::No},
-        {"  a\n", ModalResult::OK},    {"o\n", ModalResult::Ignore},
-        {"x\n\ny\n", ModalResult::Yes}, // asked again after a key that is no choice
-        {"", ModalResult::Ignore},      // end of input: the safe answer
-    };
+    const std::vector<Case> cases =
+        {
+            {"y\n", ModalResult::Yes},      {"N\n", ModalResult::No},
+            {"  a\n", ModalResult::OK},     {"o\n", ModalResult::Ignore},
+            {"x\n\ny\n", ModalResult::Yes}, // asked again after a key that is no choice
+            {"", ModalResult::Ignore},      // end of input: the safe answer
+        };
     for (const Case& c : cases) {
         std::istringstream in(c.typed);
         std::ostringstream prompt;
         TerminalQuestions questions({}, true, in, prompt);
-        EXPECT_EQ(questions.AskModifyBox("Found in file X at position 4,Do you want to modify now?"),
-                  c.expected)
+        EXPECT_EQ(
+            questions.AskModifyBox("Found in file X at position 4,Do you want to modify now?"),
+            c.expected)
             << c.typed;
         EXPECT_NE(prompt.str().find("Found in file X at position 4,Do you want to modify now?\n"
                                     "  [y] Yes  [n] No  [a] Yes all  [o] No All\n? "),

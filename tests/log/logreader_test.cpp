@@ -4,9 +4,8 @@
 #include "support/recordingdisplay.h"
 #include "support/tempdir.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace dw {
 namespace {
@@ -30,7 +29,9 @@ struct ReaderCase {
     std::string error; // the message of the error expected instead of records
 };
 
-void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::string Crlf(std::initializer_list<std::string_view> lines) {
     std::string text;
@@ -64,7 +65,8 @@ const std::vector<ReaderCase> readerCases = {
      {{"/a/Y.EXE", 8, "\x0A", "\x0B"}},
      ""},
     {"find line that is the last line starts no record",
-     Crlf({"Find In /a/X.EXE at 4, (F)", "01 ", "Repl With ", "02 ", "", "Find In /a/Y.EXE at 8, (F)"}),
+     Crlf({"Find In /a/X.EXE at 4, (F)", "01 ", "Repl With ", "02 ", "",
+           "Find In /a/Y.EXE at 8, (F)"}),
      {{"/a/X.EXE", 4, "\x01", "\x02"}},
      ""},
     {"record cut off keeps the bytes read so far",
@@ -95,13 +97,21 @@ const std::vector<ReaderCase> readerCases = {
      "Find In /a/X.EXE at 2, (F)\n05 06 \nRepl With \n07 \n\n",
      {{"/a/X.EXE", 2, "\x05", "\x07"}},
      ""},
-    {"find line without \" at \"", Crlf({"Find In /a/X.EXE 4, (F)", "01 ", ""}), {},
+    {"find line without \" at \"",
+     Crlf({"Find In /a/X.EXE 4, (F)", "01 ", ""}),
+     {},
      "Log File \"%LOG%\" is invalid or was Modified,Can not Undo"},
-    {"find line without a comma", Crlf({"Find In /a/X.EXE at 4 (F)", "01 ", ""}), {},
+    {"find line without a comma",
+     Crlf({"Find In /a/X.EXE at 4 (F)", "01 ", ""}),
+     {},
      "Log File \"%LOG%\" is invalid or was Modified,Can not Undo"},
-    {"line that is not a find line", Crlf({"01 02 03 ", "Find In /a/X.EXE at 4, (F)", "01 ", ""}),
-     {}, "Log File \"%LOG%\" is invalid or was Modified,Can not Undo"},
-    {"position that is not an integer", Crlf({"Find In /a/X.EXE at 4x, (F)", "01 ", ""}), {},
+    {"line that is not a find line",
+     Crlf({"01 02 03 ", "Find In /a/X.EXE at 4, (F)", "01 ", ""}),
+     {},
+     "Log File \"%LOG%\" is invalid or was Modified,Can not Undo"},
+    {"position that is not an integer",
+     Crlf({"Find In /a/X.EXE at 4x, (F)", "01 ", ""}),
+     {},
      "'4x' is not a valid integer value"},
 };
 

@@ -7,9 +7,8 @@
 #include "support/recordingdisplay.h"
 #include "support/tempdir.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <numeric>
 
 namespace dw {
@@ -74,8 +73,7 @@ TEST_F(SlotsTest, ShortWritesRaiseTheirOwnErrorAndLeaveTheFlagClear) {
     };
     const std::array<Case, 2> cases{{
         {"line", [] { WriteOutputLine(LogSlot, "0123456789"); }, "File  Write Error"},
-        {"formatted", [] { WriteOutputFmt(LogSlot, "%s", "0123456789"); },
-         "Log File  Write Error"},
+        {"formatted", [] { WriteOutputFmt(LogSlot, "%s", "0123456789"); }, "Log File  Write Error"},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,31 +109,40 @@ TEST(HexDump, RendersSixteenBytesPerLine) {
               std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// Logs one instance of the match record DATECMP into a fresh log.
+class LogInstanceTest : public SlotsTest {
+protected:
+    void LogOne(const std::string& path, std::int64_t position, const std::string& found,
+                const std::string& replacement, int instanceNumber) {
+        TMMatch match;
+        match.Name = "DATECMP";
+        TKRVSeek seek;
+        seek.InstancesFound = instanceNumber;
+        OpenOutput(LogSlot, log);
+        LogInstance(path, position, found, replacement, match, seek);
+        CloseOutput(LogSlot);
+    }
+
+    RecordingDisplay display;
+    UseDisplay useDisplay{display};
+    const std::string log = dir / "KRVFind.Log";
+};
+
 // The example of a fixed instance: written by the log writer, read back by the reader.
-TEST_F(SlotsTest, PayrollRecordIsWrittenAndReadBackExactly) {
-    std::array<std::uint8_t, 80> window{0x8B, 0x46, 0xFC, 0x3D, 0x10, 0x00, 0x75, 0x05,
-                                        0xB8, 0x01, 0x00, 0xEB, 0x02, 0x33, 0xC0, 0x89,
-                                        0x46, 0xFA, 0x8B, 0x46, 0xF8, 0x2B, 0x46, 0xF4,
-                                        0x89, 0x46, 0xF6, 0x83, 0x7E, 0xF6, 0x00, 0x7D,
-                                        0x2D, 0x6C, 0x07, 0x89};
+TEST_F(LogInstanceTest, PayrollRecordIsWrittenAndReadBackExactly) {
+    std::array<std::uint8_t, 80> window{0x8B, 0x46, 0xFC, 0x3D, 0x10, 0x00, 0x75, 0x05, 0xB8,
+                                        0x01, 0x00, 0xEB, 0x02, 0x33, 0xC0, 0x89, 0x46, 0xFA,
+                                        0x8B, 0x46, 0xF8, 0x2B, 0x46, 0xF4, 0x89, 0x46, 0xF6,
+                                        0x83, 0x7E, 0xF6, 0x00, 0x7D, 0x2D, 0x6C, 0x07, 0x89};
     std::iota(window.begin() + 36, window.end(), std::uint8_t{0x10});
     const std::string found = HexDump(window.data(), 80, 80);
     std::fill_n(window.begin() + 32, 4, std::uint8_t{0x90});
     const std::string replacement = HexDump(window.data(), 36, 80);
 
-    TMMatch match;
-    match.Name = "DATECMP";
-    match.ElementCount = 4;
-    TKRVSeek seek;
-    seek.InstancesFound = 1;
-    RecordingDisplay display;
-    UseDisplay useDisplay(display);
-    const std::string log = dir / "KRVFind.Log";
-    OpenOutput(LogSlot, log);
-    LogInstance("C:\\APPS\\PAYROLL.EXE", 4096, found, replacement, match, seek);
-    CloseOutput(LogSlot);
+    LogOne("C:\\APPS\\PAYROLL.EXE", 4096, found, replacement, 1);
 
-    EXPECT_EQ(display.Messages, std::vector<std::string>{"  1 C:\\APPS\\PAYROLL.EXE,4096 Modified"});
+    EXPECT_EQ(display.Messages,
+              std::vector<std::string>{"  1 C:\\APPS\\PAYROLL.EXE,4096 Modified"});
     EXPECT_EQ(ReadBytes(log), Lines({
                                   "Find In C:\\APPS\\PAYROLL.EXE at 4096, (DATECMP)",
                                   "8B 46 FC 3D 10 00 75 05 B8 01 00 EB 02 33 C0 89 ",
@@ -160,18 +167,9 @@ TEST_F(SlotsTest, PayrollRecordIsWrittenAndReadBackExactly) {
     EXPECT_EQ(rec->FoundBytes, "\x2D\x6C\x07\x89");
 }
 
-TEST_F(SlotsTest, AnInstanceOnlyFoundHasNoReplacementPart) {
+TEST_F(LogInstanceTest, AnInstanceOnlyFoundHasNoReplacementPart) {
     const std::array<std::uint8_t, 4> bytes{0x2D, 0x6C, 0x07, 0x89};
-    TMMatch match;
-    match.Name = "DATECMP";
-    TKRVSeek seek;
-    seek.InstancesFound = 12;
-    RecordingDisplay display;
-    UseDisplay useDisplay(display);
-    const std::string log = dir / "KRVFind.Log";
-    OpenOutput(LogSlot, log);
-    LogInstance("/apps/PAY.EXE", 7, HexDump(bytes.data(), 80, 4), "", match, seek);
-    CloseOutput(LogSlot);
+    LogOne("/apps/PAY.EXE", 7, HexDump(bytes.data(), 80, 4), "", 12);
     EXPECT_EQ(display.Messages, std::vector<std::string>{" 12 /apps/PAY.EXE,7"});
     EXPECT_EQ(ReadBytes(log), Lines({"Find In /apps/PAY.EXE at 7, (DATECMP)", "2D 6C 07 89 ", ""}));
 }

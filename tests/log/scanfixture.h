@@ -13,23 +13,23 @@
 #include "support/tempdir.h"
 #include "support/treesnapshot.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace dw::testing {
 
 // One anchor and one match record: B8 6C 07 3D x y becomes B8 6C 07 3D 90 90.
-inline constexpr const char* TestPatterns =
-    "; test patterns\r\n"
-    "@ 0\r\n"
-    "B8 6C 07\r\n"
-    "# DATECMP\r\n"
-    "B8 6C 07 3D ?? ??\r\n"
-    "?? ?? ?? ?? 90 90\r\n";
+inline constexpr const char* TestPatterns = "; test patterns\r\n"
+                                            "@ 0\r\n"
+                                            "B8 6C 07\r\n"
+                                            "# DATECMP\r\n"
+                                            "B8 6C 07 3D ?? ??\r\n"
+                                            "?? ?? ?? ?? 90 90\r\n";
 
 // An instance of the test pattern, told apart by its last two bytes.
-inline std::string Instance(char a, char b) { return std::string("\xB8\x6C\x07\x3D", 4) + a + b; }
+inline std::string Instance(char a, char b) {
+    return std::string("\xB8\x6C\x07\x3D", 4) + a + b;
+}
 inline const std::string Patched = std::string("\xB8\x6C\x07\x3D\x90\x90", 6);
 
 // Filler that holds no anchor.

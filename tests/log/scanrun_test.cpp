@@ -1,8 +1,8 @@
 // Whole commands through the shared driver over real trees: Fix then Undo, files in use, the log
 // question, and runs that end early by Stop, by an error or by a full log.
 
-#include "support/runningprogram.h"
 #include "log/scanfixture.h"
+#include "support/runningprogram.h"
 
 namespace dw::testing {
 namespace {
@@ -121,7 +121,9 @@ struct OverwriteCase {
     bool aborted;
 };
 
-void PrintTo(const OverwriteCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OverwriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OverwriteLogTest : public ScanRunTest, public ::testing::WithParamInterface<OverwriteCase> {};
 
@@ -139,8 +141,9 @@ TEST_P(OverwriteLogTest, AsksOnlyWithTheOptionAndAnExistingLog) {
     ASSERT_EQ(questions.MessageBoxes.size(), c.asked ? 1U : 0U);
     if (c.asked) {
         EXPECT_EQ(questions.MessageBoxes[0].kind, BoxKind::Warning);
-        EXPECT_EQ(questions.MessageBoxes[0].buttons,
-                  (std::vector<ModalResult>{ModalResult::Yes, ModalResult::No, ModalResult::Cancel}));
+        EXPECT_EQ(
+            questions.MessageBoxes[0].buttons,
+            (std::vector<ModalResult>{ModalResult::Yes, ModalResult::No, ModalResult::Cancel}));
         EXPECT_EQ(questions.MessageBoxes[0].text,
                   "If you overwrite log file ,you CAN NOT undo,Go on anyway?");
     }
@@ -177,7 +180,9 @@ struct InUseCase {
     int modified;
 };
 
-void PrintTo(const InUseCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const InUseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class InUseTest : public ScanRunTest, public ::testing::WithParamInterface<InUseCase> {};
 
@@ -231,7 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, InUseTest,
     ::testing::Values(InUseCase{"indirectly_modify", {ModalResult::Yes}, 1, true, false, 2},
                       InUseCase{"skip_asks_again_at_the_next_instance",
-                                {ModalResult::No, ModalResult::No}, 2, false, false, 0},
+                                {ModalResult::No, ModalResult::No},
+                                2,
+                                false,
+                                false,
+                                0},
                       InUseCase{"cancel", {ModalResult::Cancel}, 1, false, true, 0}),
     [](const ::testing::TestParamInfo<InUseCase>& tested) { return tested.param.name; });
 

@@ -33,7 +33,9 @@ struct BusyCase {
     bool cancelled;
 };
 
-void PrintTo(const BusyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BusyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BusyUndoTest : public UndoTest, public ::testing::WithParamInterface<BusyCase> {};
 
@@ -66,11 +68,11 @@ TEST_P(BusyUndoTest, FileThatCannotBeOpenedIsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, BusyUndoTest,
-    ::testing::Values(BusyCase{"ignore", {ModalResult::Ignore}, 0755, false},
-                      BusyCase{"retry_then_ignore", {ModalResult::Retry, ModalResult::Ignore},
-                               0755, false},
-                      BusyCase{"ignore_read_only", {ModalResult::Ignore}, 0555, false},
-                      BusyCase{"cancel_read_only", {ModalResult::Cancel}, 0555, true}),
+    ::testing::Values(
+        BusyCase{"ignore", {ModalResult::Ignore}, 0755, false},
+        BusyCase{"retry_then_ignore", {ModalResult::Retry, ModalResult::Ignore}, 0755, false},
+        BusyCase{"ignore_read_only", {ModalResult::Ignore}, 0555, false},
+        BusyCase{"cancel_read_only", {ModalResult::Cancel}, 0555, true}),
     [](const ::testing::TestParamInfo<BusyCase>& tested) { return tested.param.name; });
 
 TEST_F(UndoTest, FormerBytesThatCannotBeWrittenAreNotCounted) {
@@ -97,14 +99,13 @@ TEST_F(UndoTest, RecordsApplyInLogOrderAndMismatchesAreLeftAlone) {
     Record(path, 26, Instance(3, 4), Patched); // the file no longer holds what Fix wrote there
     const RunOutcome outcome = Run(ScanCommand::Undo, tree / "A.EXE");
     EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(display.Messages,
-              (std::vector<std::string>{
-                  "Undo Orvane DateWise in files \"" + tree / "A.EXE" + "\"",
-                  "There is 3 Modified Record(s)",
-                  "File \"" + path + "\" is changed back at position 4",
-                  "File \"" + path + "\" has been modified at position 30",
-                  "1 File(s) searched 1 instance(s) undo in 1 File(s)",
-              }));
+    EXPECT_EQ(display.Messages, (std::vector<std::string>{
+                                    "Undo Orvane DateWise in files \"" + tree / "A.EXE" + "\"",
+                                    "There is 3 Modified Record(s)",
+                                    "File \"" + path + "\" is changed back at position 4",
+                                    "File \"" + path + "\" has been modified at position 30",
+                                    "1 File(s) searched 1 instance(s) undo in 1 File(s)",
+                                }));
     EXPECT_EQ(ReadBytes(path), Instance(1, 2) + Filler(20) + Instance(7, 7) + Filler(20));
 }
 
