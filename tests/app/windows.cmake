@@ -11,3 +11,5 @@ function(dw_add_qtest name)
     set_tests_properties(${name} PROPERTIES LABELS gui
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DATEWISE_BIN_DIR=${DATEWISE_BIN_DIR}")
 endfunction()
+
+dw_add_qtest(app_startup_test startup_test.cpp)
