@@ -1,0 +1,284 @@
+// The proof that a fix repairs: the fixture programs, searched, fixed and undone by the built
+// companion with the shipped pattern files, and run before and after in the emulated DOS machine
+// with KORVA.SYS loaded.
+
+#include "remedy/dosmachine.h"
+
+#include "scan/krvseek.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dw::remedy {
+namespace {
+
+using dw::testing::ReadBytes;
+using dw::testing::TempDir;
+using dw::testing::WriteBytes;
+
+const DosDate Dates[] = {{1999, 12, 31}, {2000, 1, 1}, {2000, 2, 29}, {2049, 12, 31}};
+
+std::string FixturePath(const std::string& name) { return std::string(FIXTURE_DIR) + "/" + name; }
+
+// An instance a fixture marks: the idiom's name and the file offset where it begins.
+struct Marked {
+    std::string Name;
+    long Offset = 0;
+    bool WideOnly = false;
+};
+
+// The fixture's symbol map lists one label per marked instance, "..@n.expect_Name" or
+// "..@n.wide_Name", at its address (the program is loaded at 100h).
+std::vector<Marked> MarkedInstances(const std::string& fixture) {
+    std::ifstream map(FixturePath(fixture.substr(0, fixture.find('.')) + ".MAP"));
+    const std::regex line(R"(^\s*([0-9A-Fa-f]+)\s+[0-9A-Fa-f]+\s+\.\.@\d+\.(expect|wide)_(\w+)\s*$)");
+    std::vector<Marked> marked;
+    std::string text;
+    while (std::getline(map, text)) {
+        std::smatch m;
+        if (std::regex_match(text, m, line))
+            marked.push_back({m[3], std::stol(m[1], nullptr, 16) - 0x100, m[2] == "wide"});
+    }
+    std::sort(marked.begin(), marked.end(),
+              [](const Marked& a, const Marked& b) { return a.Offset < b.Offset; });
+    return marked;
+}
+
+// The written pattern files name their records F_0, F_1, ...; the sources give the names that
+// the fixtures use. A record is the same when it compiles to the same bytes and actions.
+struct PatternNames {
+    std::map<std::string, std::string> SourceName; // F_n -> source name
+    std::map<std::string, int> Length;             // source name -> ElementCount
+};
+
+std::string Signature(const TMMatch& m) {
+    return m.FindBytes + '|' + m.FindKinds + '|' + m.ReplaceBytes + '|' + m.ReplaceKinds;
+}
+
+PatternNames NamesOf(const std::string& written, const std::string& source) {
+    TKRVSeek w, s;
+    w.LoadPatterns(written);
+    s.LoadPatterns(source);
+    std::map<std::string, std::string> bySignature;
+    PatternNames names;
+    for (const auto& m : s.MatchList) {
+        bySignature[Signature(*m)] = m->Name;
+        names.Length[m->Name] = m->ElementCount;
+    }
+    for (const auto& m : w.MatchList) {
+        const auto it = bySignature.find(Signature(*m));
+        names.SourceName[m->Name] = it == bySignature.end() ? "?" + m->Name : it->second;
+    }
+    return names;
+}
+
+struct Reported {
+    std::string Name;
+    long Position = 0;
+    bool operator==(const Reported&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reported& r) {
+    return out << r.Name << " at " << r.Position;
+}
+
+std::vector<Reported> ReadLog(const std::string& logPath, const PatternNames& names) {
+    std::ifstream log(logPath);
+    const std::regex find(R"(^Find In .* at (-?\d+), \((\w+)\)\r?$)");
+    std::vector<Reported> reported;
+    std::string text;
+    while (std::getline(log, text)) {
+        std::smatch m;
+        if (std::regex_match(text, m, find)) {
+            const auto it = names.SourceName.find(m[2]);
+            reported.push_back({it == names.SourceName.end() ? m[2].str() : it->second,
+                                std::stol(m[1])});
+        }
+    }
+    return reported;
+}
+
+// Where the log places each instance: its context starts up to 32 bytes before it, but never
+// before the end of the instance taken before it (the search moves on behind every instance).
+std::vector<Reported> ExpectedReports(const std::vector<Marked>& marked, bool wide,
+                                      const PatternNames& names) {
+    std::vector<Reported> expected;
+    long behindLast = 0;
+    for (const Marked& m : marked) {
+        if (m.WideOnly && !wide)
+            continue;
+        expected.push_back({m.Name, std::max(m.Offset - 32, behindLast)});
+        behindLast = m.Offset + names.Length.at(m.Name);
+    }
+    return expected;
+}
+
+int Companion(const std::string& arguments, const std::string& outputPath) {
+    const std::string command =
+        std::string("'") + CLI_PATH + "' " + arguments + " >'" + outputPath + "' 2>&1 </dev/null";
+    return std::system(command.c_str());
+}
+
+RunResult RunWithDriver(const std::string& program, const DosDate& date, bool driver = true) {
+    DosMachine machine(date);
+    if (driver) {
+        const DriverInit init =
+            machine.LoadDriver(ReadBinaryFile(KORVA_SYS_PATH), "C:\\DATEWISE\\KORVA.SYS 1950");
+        EXPECT_EQ(init.Status, 0x0100);
+    }
+    return machine.RunCom(program);
+}
+
+// What each fixture prints on the four dates, before and after the fix.
+struct Behaviour {
+    const char* fixture;
+    std::vector<std::string> original;
+    std::vector<std::string> fixed;
+};
+
+void PrintTo(const Behaviour& b, std::ostream* out) { *out << b.fixture; }
+
+const std::vector<Behaviour>& Behaviours() {
+    static const std::vector<Behaviour> all = {
+        {"DATESHOW.COM",
+         {"TODAY IS 12/31/99", "TODAY IS 01/01/100", "TODAY IS 02/29/100", "TODAY IS 12/31/149"},
+         {"TODAY IS 12/31/99", "TODAY IS 01/01/00", "TODAY IS 02/29/00", "TODAY IS 12/31/49"}},
+        {"YEARAAM.COM",
+         {"YEAR 99", "YEAR :0", "YEAR :0", "YEAR >9"},
+         {"YEAR 99", "YEAR 00", "YEAR 00", "YEAR 49"}},
+        {"STORED.COM",
+         {"STORED 1999 1999 1999", "STORED 1900 1900 1900", "STORED 1900 1900 1900",
+          "STORED 1949 1949 1949"},
+         {"STORED 1999 1999 1999", "STORED 2000 2000 2000", "STORED 2000 2000 2000",
+          "STORED 2049 2049 2049"}},
+        {"SETDATE.COM",
+         {"DATE SET 1999", "DATE REFUSED", "DATE REFUSED", "DATE REFUSED"},
+         {"DATE SET 1999", "DATE SET 2000", "DATE SET 2000", "DATE SET 2049"}},
+        {"RANGE.COM",
+         {"YEAR 1999", "YEAR OUT OF RANGE", "YEAR OUT OF RANGE", "YEAR OUT OF RANGE"},
+         {"YEAR 1999", "YEAR 2000", "YEAR 2000", "YEAR 2049"}},
+        {"LEAP.COM",
+         {"FEBRUARY 1999 HAS 28 DAYS 365 DAYS ", "FEBRUARY 2000 HAS 28 DAYS 365 DAYS ",
+          "FEBRUARY 2000 HAS 28 DAYS 365 DAYS ", "FEBRUARY 2049 HAS 28 DAYS 365 DAYS "},
+         {"FEBRUARY 1999 HAS 28 DAYS 365 DAYS ", "FEBRUARY 2000 HAS 29 DAYS 366 DAYS ",
+          "FEBRUARY 2000 HAS 29 DAYS 366 DAYS ", "FEBRUARY 2049 HAS 28 DAYS 365 DAYS "}},
+        {"CLOCK.COM",
+         {"RTC YEAR 1999\r\nRTC YEAR 1999", "RTC YEAR 1900\r\nRTC YEAR 1900",
+          "RTC YEAR 1900\r\nRTC YEAR 1900", "RTC YEAR 1949\r\nRTC YEAR 1949"},
+         {"RTC YEAR 1999\r\nRTC YEAR 1999", "RTC YEAR 2000\r\nRTC YEAR 2000",
+          "RTC YEAR 2000\r\nRTC YEAR 2000", "RTC YEAR 2049\r\nRTC YEAR 2049"}},
+        // Only report-only idioms, none of them on the path it runs: the fix leaves it alone.
+        {"REPORT.COM",
+         {"YY 99", "YY 00", "YY 00", "YY 49"},
+         {"YY 99", "YY 00", "YY 00", "YY 49"}},
+    };
+    return all;
+}
+
+class FixtureProof : public ::testing::TestWithParam<Behaviour> {};
+
+TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
+    const Behaviour& b = GetParam();
+    const std::string original = ReadBinaryFile(FixturePath(b.fixture));
+    for (std::size_t i = 0; i < std::size(Dates); ++i) {
+        const RunResult r = RunWithDriver(original, Dates[i]);
+        ASSERT_EQ(r.Reason, StopReason::Exited) << b.fixture << ": " << r.Output;
+        EXPECT_EQ(r.Output, b.original[i] + "\r\n") << b.fixture << " before the fix, date " << i;
+    }
+
+    TempDir dir;
+    const std::string target = dir / b.fixture;
+    WriteBytes(target, original);
+    const std::string log = dir / "KRVFind.Log";
+    ASSERT_EQ(Companion("fix --yes-all --no-backup --all-files --patterns '" +
+                            std::string(PATTERN_KRV) + "' --log '" + log + "' '" + target + "'",
+                        dir / "fix.out"),
+              0)
+        << ReadBytes(dir / "fix.out");
+    const std::string patched = ReadBytes(target);
+    EXPECT_EQ(patched.size(), original.size());
+    EXPECT_EQ(patched != original, b.original != b.fixed) << ReadBytes(dir / "fix.out");
+
+    for (std::size_t i = 0; i < std::size(Dates); ++i) {
+        const RunResult r = RunWithDriver(patched, Dates[i]);
+        ASSERT_EQ(r.Reason, StopReason::Exited) << b.fixture << ": " << r.Output;
+        EXPECT_EQ(r.Output, b.fixed[i] + "\r\n") << b.fixture << " after the fix, date " << i;
+    }
+    // A patch that calls the driver stops at its first call when no driver is loaded.
+    if (patched.find("\xCD\x81") != std::string::npos &&
+        original.find("\xCD\x81") == std::string::npos) {
+        const RunResult bare = RunWithDriver(patched, Dates[1], false);
+        EXPECT_EQ(bare.Reason, StopReason::NoHandler) << b.fixture;
+        EXPECT_EQ(bare.Vector, 0x81) << b.fixture;
+    }
+
+    ASSERT_EQ(Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"), 0)
+        << ReadBytes(dir / "undo.out");
+    EXPECT_EQ(ReadBytes(target), original) << b.fixture << " after undo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureProof, ::testing::ValuesIn(Behaviours()),
+                         [](const ::testing::TestParamInfo<Behaviour>& param) {
+                             std::string name = param.param.fixture;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// Search and Wide Search over every fixture: exactly the marked instances, by name and position.
+void ExpectReportsOfEveryFixture(const char* command, const char* patterns, const char* source,
+                                 bool wide) {
+    const PatternNames names = NamesOf(patterns, source);
+    for (const auto& [name, sourceName] : names.SourceName)
+        ASSERT_NE(sourceName[0], '?') << name << " of " << patterns << " is in no source entry";
+    for (const Behaviour& b : Behaviours()) {
+        TempDir dir;
+        const std::string target = dir / b.fixture;
+        WriteBytes(target, ReadBinaryFile(FixturePath(b.fixture)));
+        const std::string log = dir / "KRVFind.Log";
+        ASSERT_EQ(Companion(std::string(command) + " --all-files --patterns '" + patterns +
+                                "' --log '" + log + "' '" + target + "'",
+                            dir / "out"),
+                  0)
+            << ReadBytes(dir / "out");
+        const auto marked = MarkedInstances(b.fixture);
+        EXPECT_EQ(ReadLog(log, names), ExpectedReports(marked, wide, names)) << b.fixture;
+        EXPECT_EQ(ReadBytes(target), ReadBinaryFile(FixturePath(b.fixture))) << "a search wrote";
+    }
+}
+
+TEST(FixtureSearch, PatternKrvReportsExactlyTheFixableInstances) {
+    ExpectReportsOfEveryFixture("search", PATTERN_KRV, PATTERN_SAV, false);
+}
+
+TEST(FixtureSearch, SearchKrvAlsoReportsTheReportOnlyIdioms) {
+    ExpectReportsOfEveryFixture("wide", SEARCH_KRV, SEARCH_SAV, true);
+}
+
+TEST(ShippedPatterns, WideFileHoldsEveryFixAndFixFileOnlyRewritingEntries) {
+    TKRVSeek fix, wide;
+    fix.LoadPatterns(PATTERN_KRV);
+    wide.LoadPatterns(SEARCH_KRV);
+    std::vector<std::string> wideSignatures;
+    for (const auto& m : wide.MatchList)
+        wideSignatures.push_back(Signature(*m));
+    for (const auto& m : fix.MatchList) {
+        EXPECT_NE(std::find(wideSignatures.begin(), wideSignatures.end(), Signature(*m)),
+                  wideSignatures.end())
+            << m->Name << " of Pattern.KRV is missing from Search.KRV";
+        // Every fix entry writes something; a keep-all replacement belongs to Wide Search only.
+        EXPECT_NE(m->ReplaceKinds.find(static_cast<char>(ElementKind::Literal)), std::string::npos)
+            << m->Name;
+    }
+}
+
+} // namespace
+} // namespace dw::remedy
