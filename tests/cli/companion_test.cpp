@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -27,16 +28,36 @@ protected:
         WriteBytes(home / "Search.KRV", TestPatterns);
     }
 
-    ProgramRun Companion(const std::vector<std::string>& args) {
+    // Runs the companion with standard input from /dev/null, or with standard input and
+    // standard error on a terminal (typed is written to it beforehand; everything the program
+    // shows there is collected into run.err).
+    ProgramRun Companion(const std::vector<std::string>& args, bool onTerminal = false,
+                         const std::string& typed = {}) {
         const std::string outPath = scratch / "out";
         const std::string errPath = scratch / "err";
+        int terminal = -1;
+        std::string slave;
+        if (onTerminal) {
+            terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+                ADD_FAILURE() << "no pseudo terminal";
+                return {};
+            }
+            slave = ::ptsname(terminal);
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        if (onTerminal) {
+            posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+            posix_spawn_file_actions_adddup2(&actions, 0, 2);
+            posix_spawn_file_actions_addclose(&actions, terminal);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         std::vector<std::string> words{binary};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -47,14 +68,43 @@ protected:
         ProgramRun run;
         pid_t pid = -1;
         if (::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            if (onTerminal) {
+                // Typed ahead: the terminal keeps it until the program reads.
+                if (::write(terminal, typed.data(), typed.size()) !=
+                    static_cast<ssize_t>(typed.size())) {
+                    ADD_FAILURE() << "cannot type";
+                }
+            }
             int status = 0;
-            ::waitpid(pid, &status, 0);
+            // Drain the terminal while waiting, so the program never blocks on a full one.
+            while (::waitpid(pid, &status, onTerminal ? WNOHANG : 0) == 0) {
+                run.err += DrainTerminal(terminal);
+            }
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         posix_spawn_file_actions_destroy(&actions);
         run.out = ReadBytes(outPath);
-        run.err = ReadBytes(errPath);
+        if (onTerminal) {
+            run.err += DrainTerminal(terminal);
+            ::close(terminal);
+        } else {
+            run.err = ReadBytes(errPath);
+        }
         return run;
+    }
+
+    static std::string DrainTerminal(int terminal) {
+        std::string shown;
+        pollfd ready{terminal, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&ready, 1, 10) > 0 && (ready.revents & POLLIN) != 0) {
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            shown.append(buffer, static_cast<std::size_t>(got));
+        }
+        return shown;
     }
 
     // The message area as the companion prints it: one line each.
@@ -123,6 +173,27 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
                            tree / "lib/B.DLL" + "\" is changed back at position 4\n" +
                            "4 File(s) searched 3 instance(s) undo in 2 File(s)\n");
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
+}
+
+TEST_F(CompanionTest, OnATerminalItAsksAndShowsProgressButPrintsOnlyTheMessages) {
+    BuildTree();
+    // The first question is answered "Yes all"; no other question follows.
+    const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()}, true, "a\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("Found in file " + tree / "A.EXE" +
+                           " at position 0,Do you want to modify now?"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("[y] Yes  [n] No  [a] Yes all  [o] No All"), std::string::npos);
+    EXPECT_NE(run.err.find("\r\033[K["), std::string::npos); // the progress bar
+    EXPECT_EQ(run.err.find("Found in file " + tree / "lib/B.DLL"), std::string::npos);
+
+    ASSERT_EQ(Run(ScanCommand::Undo, tree.Path()).error, "");
+    EXPECT_TRUE(HasMessage("4 File(s) searched 3 instance(s) undo in 2 File(s)"));
+    display.Messages.clear();
+    ASSERT_EQ(Run(ScanCommand::Search, tree.Path()).error, "");
+    const ProgramRun search = Companion({"search", tree.Path()}, true);
+    EXPECT_EQ(search.out, MessageArea());
 }
 
 TEST_F(CompanionTest, ErrorsGoToStandardErrorWithAFullStop) {

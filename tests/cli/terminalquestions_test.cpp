@@ -1,5 +1,7 @@
 #include "cli/terminalquestions.h"
+#include "scan/krvseek.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -80,6 +82,22 @@ TEST(TerminalQuestions, MessageBoxOffersExactlyItsButtons) {
     EXPECT_EQ(questions.MessageBox(BoxKind::Error, CancelRetryIgnore, "Undo file \"x\""),
               ModalResult::Retry);
     EXPECT_NE(prompt.str().find("  [c] Cancel  [r] Retry  [i] Ignore\n"), std::string::npos);
+}
+
+// Ctrl+C does what the Stop button does, where the engine lets pending messages through.
+TEST(TerminalQuestions, InterruptRequestsAStop) {
+    std::istringstream in;
+    std::ostringstream prompt;
+    TerminalQuestions questions({}, false, in, prompt);
+    StopRequested = false;
+    TerminalQuestions::CatchInterrupt();
+    std::raise(SIGINT);
+    EXPECT_FALSE(StopRequested);
+    questions.ProcessMessages();
+    EXPECT_TRUE(StopRequested);
+    StopRequested = false;
+    questions.ProcessMessages();
+    EXPECT_FALSE(StopRequested);
 }
 
 } // namespace
