@@ -10,9 +10,10 @@
 namespace dw {
 
 // Gaps nest through the recursion, so a pattern with several gaps can try the same rest of the
-// pattern at the same data position many times over. Whether that rest matches depends only on
-// where it starts and on the variables it still reads, so a failed try is remembered and not
-// repeated within one attempt.
+// pattern at the same data position many times over, within one start and from the next starts.
+// Whether that rest matches depends only on the data, where it starts and the variables it still
+// reads, so a failed try is remembered for the rest of the search and not repeated. The memory
+// is bounded: when it is full it starts afresh.
 class TMMatch::FailedTries {
 public:
     explicit FailedTries(const TMMatch& pattern) : suffixVariables_(pattern.FindKinds.size() + 1) {
@@ -46,11 +47,11 @@ public:
     }
 
     bool Known(const Key& key) const { return failed_.contains(key); }
-    void Remember(const Key& key) { failed_.insert(key); }
-    void StartAttempt() {
-        if (!failed_.empty()) {
+    void Remember(const Key& key) {
+        if (failed_.size() >= MaxRemembered) {
             failed_.clear();
         }
+        failed_.insert(key);
     }
 
 private:
@@ -65,6 +66,7 @@ private:
         }
     };
 
+    static constexpr std::size_t MaxRemembered = 1 << 18;
     std::vector<std::uint16_t> suffixVariables_;
     std::unordered_set<Key, KeyHash> failed_;
 };
@@ -119,9 +121,6 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
         if (changed) {
             VarBound.fill(false);
             changed = false;
-        }
-        if (tries) {
-            tries->StartAttempt();
         }
         if (Match(data, length, 0, start, changed, tries ? &*tries : nullptr)) {
             return start;
