@@ -18,6 +18,42 @@ constexpr int ContextBefore = 32;
 constexpr int FoundContextLength = 80;
 constexpr int SchemeGroupCount = 16; // one bit of SchemeMask per scheme record
 
+// Serves the pieces of the search from larger reads: one system call per 64 KB instead of a seek
+// and a read per piece. The bytes are those the file holds: a fix writes only bytes that are
+// already in the window, never bytes held here ahead of it.
+class ReadAhead {
+public:
+    // Up to count bytes of file from offset into out; fewer only at the end of the file, -1 on a
+    // read error.
+    std::int64_t Read(File& file, std::int64_t offset, std::uint8_t* out, std::int64_t count) {
+        std::int64_t done = 0;
+        while (done < count) {
+            const std::int64_t at = offset + done;
+            if (at < start_ || at >= start_ + size_) {
+                start_ = at;
+                size_ = file.Seek(at) ? file.Read(buffer_.data(), BufferSize) : -1;
+                if (size_ < 0) {
+                    size_ = 0;
+                    return done > 0 ? done : -1;
+                }
+                if (size_ == 0) {
+                    break;
+                }
+            }
+            const std::int64_t take = std::min(count - done, start_ + size_ - at);
+            std::copy_n(buffer_.begin() + (at - start_), take, out + done);
+            done += take;
+        }
+        return done;
+    }
+
+private:
+    static constexpr std::int64_t BufferSize = 64 * 1024;
+    std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(BufferSize);
+    std::int64_t start_ = 0;
+    std::int64_t size_ = 0;
+};
+
 struct Instance {
     int Position = -1; // window index
     TMMatch* Match = nullptr;
@@ -65,6 +101,7 @@ int TKRVSeek::SearchFile(const std::string& fileName, const FileInfo& entry) {
     const int refillThreshold = std::max(MinRefillThreshold, span + 1);
     std::vector<std::uint8_t> window(
         static_cast<std::size_t>(std::max(MinOverlap, span) + ReadSize));
+    ReadAhead readAhead;
     std::int64_t windowStart = 0;
     int n = 0;
     int count = 0;
@@ -99,9 +136,8 @@ int TKRVSeek::SearchFile(const std::string& fileName, const FileInfo& entry) {
                     StatusText("File %s %d / %d, %d%% finished", state.FileName, windowStart,
                                entry.Size, entry.Size > 0 ? windowStart * 100 / entry.Size : 0);
                     GaugeShow(windowStart / 1024);
-                    got = state.Handle.Seek(windowStart + n)
-                              ? state.Handle.Read(window.data() + n, ReadSize)
-                              : -1;
+                    got =
+                        readAhead.Read(state.Handle, windowStart + n, window.data() + n, ReadSize);
                     if (got < 0) {
                         ended = true; // a read error ends this file; the window is not used
                         break;
