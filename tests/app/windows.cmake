@@ -13,3 +13,4 @@ function(dw_add_qtest name)
 endfunction()
 
 dw_add_qtest(app_startup_test startup_test.cpp)
+dw_add_qtest(app_commands_test commands_test.cpp)
