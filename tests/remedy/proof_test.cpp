@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -139,50 +141,60 @@ RunResult RunWithDriver(const std::string& program, const DosDate& date, bool dr
     return machine.RunCom(program);
 }
 
-// What each fixture prints on the four dates, before and after the fix.
+// What each fixture prints on the four dates, before and after the fix (fixtures/expected.txt,
+// which the DOSBox check reads as well).
 struct Behaviour {
-    const char* fixture;
-    std::vector<std::string> original;
-    std::vector<std::string> fixed;
+    std::string fixture;
+    std::vector<std::string> original = std::vector<std::string>(std::size(Dates));
+    std::vector<std::string> fixed = std::vector<std::string>(std::size(Dates));
 };
 
 void PrintTo(const Behaviour& b, std::ostream* out) { *out << b.fixture; }
 
-const std::vector<Behaviour>& Behaviours() {
-    static const std::vector<Behaviour> all = {
-        {"DATESHOW.COM",
-         {"TODAY IS 12/31/99", "TODAY IS 01/01/100", "TODAY IS 02/29/100", "TODAY IS 12/31/149"},
-         {"TODAY IS 12/31/99", "TODAY IS 01/01/00", "TODAY IS 02/29/00", "TODAY IS 12/31/49"}},
-        {"YEARAAM.COM",
-         {"YEAR 99", "YEAR :0", "YEAR :0", "YEAR >9"},
-         {"YEAR 99", "YEAR 00", "YEAR 00", "YEAR 49"}},
-        {"STORED.COM",
-         {"STORED 1999 1999 1999", "STORED 1900 1900 1900", "STORED 1900 1900 1900",
-          "STORED 1949 1949 1949"},
-         {"STORED 1999 1999 1999", "STORED 2000 2000 2000", "STORED 2000 2000 2000",
-          "STORED 2049 2049 2049"}},
-        {"SETDATE.COM",
-         {"DATE SET 1999", "DATE REFUSED", "DATE REFUSED", "DATE REFUSED"},
-         {"DATE SET 1999", "DATE SET 2000", "DATE SET 2000", "DATE SET 2049"}},
-        {"RANGE.COM",
-         {"YEAR 1999", "YEAR OUT OF RANGE", "YEAR OUT OF RANGE", "YEAR OUT OF RANGE"},
-         {"YEAR 1999", "YEAR 2000", "YEAR 2000", "YEAR 2049"}},
-        {"LEAP.COM",
-         {"FEBRUARY 1999 HAS 28 DAYS 365 DAYS ", "FEBRUARY 2000 HAS 28 DAYS 365 DAYS ",
-          "FEBRUARY 2000 HAS 28 DAYS 365 DAYS ", "FEBRUARY 2049 HAS 28 DAYS 365 DAYS "},
-         {"FEBRUARY 1999 HAS 28 DAYS 365 DAYS ", "FEBRUARY 2000 HAS 29 DAYS 366 DAYS ",
-          "FEBRUARY 2000 HAS 29 DAYS 366 DAYS ", "FEBRUARY 2049 HAS 28 DAYS 365 DAYS "}},
-        {"CLOCK.COM",
-         {"RTC YEAR 1999\r\nRTC YEAR 1999", "RTC YEAR 1900\r\nRTC YEAR 1900",
-          "RTC YEAR 1900\r\nRTC YEAR 1900", "RTC YEAR 1949\r\nRTC YEAR 1949"},
-         {"RTC YEAR 1999\r\nRTC YEAR 1999", "RTC YEAR 2000\r\nRTC YEAR 2000",
-          "RTC YEAR 2000\r\nRTC YEAR 2000", "RTC YEAR 2049\r\nRTC YEAR 2049"}},
-        // Only report-only idioms, none of them on the path it runs: the fix leaves it alone.
-        {"REPORT.COM",
-         {"YY 99", "YY 00", "YY 00", "YY 49"},
-         {"YY 99", "YY 00", "YY 00", "YY 49"}},
-    };
+std::string DateText(const DosDate& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.Year, d.Month, d.Day);
+    return text;
+}
+
+std::vector<Behaviour> ReadBehaviours() {
+    std::ifstream in(EXPECTED_OUTPUTS);
+    std::vector<Behaviour> all;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string fixture, date, kind;
+        fields >> fixture >> date >> kind;
+        std::string text = line.substr(std::min(line.size(), static_cast<std::size_t>(fields.tellg()) + 1));
+        for (std::size_t bar; (bar = text.find('|')) != std::string::npos;)
+            text.replace(bar, 1, "\r\n");
+        auto it = std::find_if(all.begin(), all.end(),
+                               [&](const Behaviour& b) { return b.fixture == fixture; });
+        if (it == all.end())
+            it = all.insert(all.end(), Behaviour{fixture});
+        const auto d = std::find_if(std::begin(Dates), std::end(Dates),
+                                    [&](const DosDate& x) { return DateText(x) == date; });
+        if (d == std::end(Dates))
+            throw std::runtime_error("expected.txt: unknown date " + date);
+        (kind == "fixed" ? it->fixed : it->original)[static_cast<std::size_t>(d - Dates)] = text;
+    }
     return all;
+}
+
+const std::vector<Behaviour>& Behaviours() {
+    static const std::vector<Behaviour> all = ReadBehaviours();
+    return all;
+}
+
+TEST(ShippedPatterns, EveryFixtureHasItsOutputsOnEveryDate) {
+    ASSERT_FALSE(Behaviours().empty());
+    for (const Behaviour& b : Behaviours()) {
+        EXPECT_TRUE(std::filesystem::exists(FixturePath(b.fixture))) << b.fixture;
+        for (std::size_t i = 0; i < std::size(Dates); ++i)
+            EXPECT_FALSE(b.original[i].empty() || b.fixed[i].empty()) << b.fixture << " " << i;
+    }
 }
 
 class FixtureProof : public ::testing::TestWithParam<Behaviour> {};
@@ -190,6 +202,7 @@ class FixtureProof : public ::testing::TestWithParam<Behaviour> {};
 TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
     const Behaviour& b = GetParam();
     const std::string original = ReadBinaryFile(FixturePath(b.fixture));
+    ASSERT_FALSE(original.empty());
     for (std::size_t i = 0; i < std::size(Dates); ++i) {
         const RunResult r = RunWithDriver(original, Dates[i]);
         ASSERT_EQ(r.Reason, StopReason::Exited) << b.fixture << ": " << r.Output;
@@ -229,7 +242,7 @@ TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureProof, ::testing::ValuesIn(Behaviours()),
                          [](const ::testing::TestParamInfo<Behaviour>& param) {
-                             std::string name = param.param.fixture;
+                             const std::string& name = param.param.fixture;
                              return name.substr(0, name.find('.'));
                          });
 
