@@ -88,120 +88,138 @@ Instance FindNextInstance(const TKRVSeek& seek, std::uint8_t* window, int n, int
     return {};
 }
 
+// The search of one file: its window, its place in the file and what it did to the file.
+class FileSearch {
+public:
+    FileSearch(TKRVSeek& seek, const std::string& fileName, const FileInfo& entry)
+        : seek_(seek), span_(WindowSpan(seek)),
+          refillThreshold_(std::max(MinRefillThreshold, span_ + 1)),
+          window_(static_cast<std::size_t>(std::max(MinOverlap, span_) + ReadSize)) {
+        state_.FileName = fileName;
+        state_.Entry = entry;
+        state_.Handle = File::Open(fileName, File::Mode::Read);
+    }
+
+    // Instances found in the file.
+    int Run() {
+        try {
+            while (n_ >= refillThreshold_ || Refill()) {
+                const Instance found = FindNextInstance(seek_, window_.data(), n_, span_);
+                Drop(found.Match == nullptr ? AdvanceOverNothing() : TakeInstance(found));
+            }
+        } catch (...) {
+            Finish();
+            throw;
+        }
+        Finish();
+        return count_;
+    }
+
+private:
+    // Reads pieces until the window holds enough or the file ends. False: the search of this
+    // file is over (stop, end of file, read error).
+    bool Refill() {
+        std::int64_t got = 0;
+        do {
+            CurrentQuestions().ProcessMessages();
+            if (StopRequested) {
+                return false;
+            }
+            const std::int64_t size = state_.Entry.Size;
+            StatusText("File %s %d / %d, %d%% finished", state_.FileName, windowStart_, size,
+                       size > 0 ? windowStart_ * 100 / size : 0);
+            GaugeShow(windowStart_ / 1024);
+            got = readAhead_.Read(state_.Handle, windowStart_ + n_, window_.data() + n_, ReadSize);
+            if (got < 0) {
+                return false; // a read error ends this file; the window is not used
+            }
+            n_ += static_cast<int>(got);
+        } while (n_ < refillThreshold_ && got == ReadSize);
+        return n_ > 0;
+    }
+
+    // Keeps the last bytes, where an instance crossing the window end may begin.
+    int AdvanceOverNothing() const {
+        const int advance = n_ - span_ + 1;
+        return advance <= 0 || advance > n_ ? n_ : advance;
+    }
+
+    // Asks, fixes and logs the instance; the advance past it.
+    int TakeInstance(const Instance& found) {
+        TMMatch& match = *found.Match;
+        const int p = found.Position;
+        if (count_ == 0) {
+            ++seek_.FilesFound;
+        }
+        ++seek_.InstancesFound;
+        ++count_;
+        const int c = std::max(p - ContextBefore, 0);
+        const std::int64_t position = windowStart_ + c;
+        // The context always covers the bytes a rewrite touches, so Undo can restore them all;
+        // a degenerate match near the end touches only the valid bytes.
+        const int touched = std::min(match.ElementCount, n_ - p);
+        std::uint8_t* const context = window_.data() + c;
+        const std::string foundText =
+            HexDump(context, std::max(FoundContextLength, p + touched - c), n_ - c);
+
+        if (seek_.AskModify(state_.FileName, position) && PrepareWrite(seek_, state_)) {
+            state_.Writable = true;
+            match.ApplyReplacement(window_.data(), n_, p);
+            // The record goes to the log before the bytes go to the file: a log that cannot be
+            // written leaves the file as it was, never changed without a record.
+            LogInstance(state_.FileName, position, foundText,
+                        HexDump(context, p + touched - c, n_ - c), match, seek_);
+            if (!state_.Handle.Seek(windowStart_ + p) ||
+                state_.Handle.Write(window_.data() + p, touched) != touched) {
+                RaiseUserError("File %s write error,search is canceled", state_.FileName);
+            }
+            changed_ = true;
+            ++seek_.InstancesModified;
+        } else {
+            LogInstance(state_.FileName, position, foundText, std::string(), match, seek_);
+        }
+        // Past the instance, within the valid bytes, and always forward.
+        return std::max(std::min(p + match.ElementCount, n_), 1);
+    }
+
+    void Drop(int advance) {
+        std::copy(window_.begin() + advance, window_.begin() + n_, window_.begin());
+        n_ -= advance;
+        windowStart_ += advance;
+    }
+
+    void Finish() {
+        if (changed_) {
+            ++seek_.FilesModified;
+        }
+        if (state_.Writable) {
+            RestoreAttributes(state_.FileName, state_.Entry);
+            state_.Handle.SetTime(state_.Entry.Time);
+        }
+        // Read-only comes back also where nothing was written (Skip, a failed or ignored copy).
+        for (const std::string& path : state_.ReadOnlyCleared) {
+            RestoreAttributes(path, state_.Entry);
+        }
+        state_.Handle.Close();
+    }
+
+    TKRVSeek& seek_;
+    const int span_;
+    const int refillThreshold_;
+    SearchState state_;
+    std::vector<std::uint8_t> window_; // its first n_ bytes are valid
+    ReadAhead readAhead_;
+    std::int64_t windowStart_ = 0; // file offset of window byte 0
+    int n_ = 0;
+    int count_ = 0;
+    bool changed_ = false;
+};
+
 } // namespace
 
 int TKRVSeek::SearchFile(const std::string& fileName, const FileInfo& entry) {
     ++FilesSearched;
-    SearchState state;
-    state.FileName = fileName;
-    state.Entry = entry;
-    state.Handle = File::Open(fileName, File::Mode::Read);
-
-    const int span = WindowSpan(*this);
-    const int refillThreshold = std::max(MinRefillThreshold, span + 1);
-    std::vector<std::uint8_t> window(
-        static_cast<std::size_t>(std::max(MinOverlap, span) + ReadSize));
-    ReadAhead readAhead;
-    std::int64_t windowStart = 0;
-    int n = 0;
-    int count = 0;
-    bool changed = false;
-
-    const auto finish = [&] {
-        if (changed) {
-            ++FilesModified;
-        }
-        if (state.Writable) {
-            RestoreAttributes(state.FileName, entry);
-            state.Handle.SetTime(entry.Time);
-        }
-        // Read-only comes back also where nothing was written (Skip, a failed or ignored copy).
-        for (const std::string& path : state.ReadOnlyCleared) {
-            RestoreAttributes(path, entry);
-        }
-        state.Handle.Close();
-    };
-
-    try {
-        for (;;) {
-            if (n < refillThreshold) {
-                bool ended = false;
-                std::int64_t got = 0;
-                do {
-                    CurrentQuestions().ProcessMessages();
-                    if (StopRequested) {
-                        ended = true;
-                        break;
-                    }
-                    StatusText("File %s %d / %d, %d%% finished", state.FileName, windowStart,
-                               entry.Size, entry.Size > 0 ? windowStart * 100 / entry.Size : 0);
-                    GaugeShow(windowStart / 1024);
-                    got =
-                        readAhead.Read(state.Handle, windowStart + n, window.data() + n, ReadSize);
-                    if (got < 0) {
-                        ended = true; // a read error ends this file; the window is not used
-                        break;
-                    }
-                    n += static_cast<int>(got);
-                } while (n < refillThreshold && got == ReadSize);
-                if (ended || n <= 0) {
-                    break;
-                }
-            }
-
-            const Instance found = FindNextInstance(*this, window.data(), n, span);
-            int advance = 0;
-            if (found.Match == nullptr) {
-                advance = n - span + 1;
-                if (advance <= 0 || advance > n) {
-                    advance = n;
-                }
-            } else {
-                TMMatch& match = *found.Match;
-                const int p = found.Position;
-                if (count == 0) {
-                    ++FilesFound;
-                }
-                ++InstancesFound;
-                ++count;
-                const int c = std::max(p - ContextBefore, 0);
-                const std::int64_t position = windowStart + c;
-                // The context always covers the bytes a rewrite touches, so Undo can restore
-                // them all; a degenerate match near the end touches only the valid bytes.
-                const int touched = std::min(match.ElementCount, n - p);
-                const std::string foundText = HexDump(
-                    window.data() + c, std::max(FoundContextLength, p + touched - c), n - c);
-
-                if (AskModify(state.FileName, position) && PrepareWrite(*this, state)) {
-                    state.Writable = true;
-                    match.ApplyReplacement(window.data(), n, p);
-                    // The record goes to the log before the bytes go to the file: a log that
-                    // cannot be written leaves the file as it was, never changed without a record.
-                    LogInstance(state.FileName, position, foundText,
-                                HexDump(window.data() + c, p + touched - c, n - c), match, *this);
-                    if (!state.Handle.Seek(windowStart + p) ||
-                        state.Handle.Write(window.data() + p, touched) != touched) {
-                        RaiseUserError("File %s write error,search is canceled", state.FileName);
-                    }
-                    changed = true;
-                    ++InstancesModified;
-                } else {
-                    LogInstance(state.FileName, position, foundText, std::string(), match, *this);
-                }
-                // Past the instance, within the valid bytes, and always forward.
-                advance = std::max(std::min(p + match.ElementCount, n), 1);
-            }
-
-            std::copy(window.begin() + advance, window.begin() + n, window.begin());
-            n -= advance;
-            windowStart += advance;
-        }
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
-    return count;
+    return FileSearch(*this, fileName, entry).Run();
 }
 
 } // namespace dw
