@@ -1,0 +1,113 @@
+#include "app/output.h"
+
+#include "support/recordingdisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace dw {
+namespace {
+
+using testing::RecordingDisplay;
+using testing::UseDisplay;
+
+class Output : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GaugeStart(1); // the gauge at 0, whatever an earlier test left
+        display.Gauge.clear();
+    }
+    RecordingDisplay display;
+    UseDisplay use{display};
+};
+
+TEST_F(Output, StatusAndMessageLinesAreFormattedAndCut) {
+    StatusText("File %s %d / %d, %d%% finished", "A.EXE", 2, 8, 25);
+    MessageLine("Search Only %s", "/opt/apps");
+    MessageLine("%3d", 7);
+    EXPECT_EQ(display.Statuses, (std::vector<std::string>{"File A.EXE 2 / 8, 25% finished"}));
+    EXPECT_EQ(display.Messages, (std::vector<std::string>{"Search Only /opt/apps", "  7"}));
+
+    const std::string long_name(300, 'n');
+    StatusText("File \"%s\"", long_name);
+    MessageLine("%s", long_name);
+    EXPECT_EQ(display.Statuses.back(), "File \"" + std::string(249, 'n'));
+    EXPECT_EQ(display.Messages.back(), std::string(255, 'n'));
+
+    ClearMessages();
+    EXPECT_TRUE(display.Messages.empty());
+    EXPECT_EQ(display.Clears, 1);
+    EXPECT_EQ(display.Statuses.size(), 2U); // the status line keeps its text
+}
+
+TEST_F(Output, UserErrorCarriesTheFormattedMessageCut) {
+    try {
+        RaiseUserError("File %s Write Error", "C:\\A.EXE");
+    } catch (const Exception& e) { // a user error is one of the errors shown to the user
+        EXPECT_NE(dynamic_cast<const TUserException*>(&e), nullptr);
+        EXPECT_STREQ(e.what(), "File C:\\A.EXE Write Error");
+    }
+    try {
+        RaiseUserError("%s", std::string(300, 'x'));
+    } catch (const TUserException& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(255, 'x'));
+    }
+    EXPECT_EQ(std::string(TUserException(std::string(256, 'y')).what()).size(), 255U);
+}
+
+TEST_F(Output, WithoutADisplayNothingIsShown) {
+    SetDisplay(nullptr);
+    StatusText("x");
+    MessageLine("x");
+    ClearMessages();
+    GaugeStart(10);
+    GaugeAdvance(5);
+    EXPECT_EQ(GaugeDone(), 5);
+    EXPECT_TRUE(display.Statuses.empty() && display.Messages.empty() && display.Gauge.empty());
+    SetDisplay(&display);
+}
+
+struct GaugeCase {
+    const char* name;
+    std::function<void()> steps;
+    std::vector<int> shown; // every value handed to the display, in order
+    std::int64_t done;
+};
+
+TEST_F(Output, GaugeShowsWholePercentagesAndRepaintsOnlyOnAChange) {
+    const std::vector<GaugeCase> cases = {
+        {"advance then show", [] { GaugeStart(1000); GaugeAdvance(250); GaugeShow(500); },
+         {25, 75}, 250},
+        {"truncation", [] { GaugeStart(200); GaugeAdvance(33); }, {16}, 33},
+        {"no total", [] { GaugeStart(0); GaugeAdvance(10); GaugeShow(10); }, {}, 10},
+        {"negative total while counting", [] { GaugeStart(-1); GaugeAdvance(3); GaugeShow(3); },
+         {}, 3},
+        {"past 100 stays",
+         [] { GaugeStart(100); GaugeAdvance(60); GaugeShow(50); GaugeAdvance(50); }, {60}, 110},
+        {"below 0 stays", [] { GaugeStart(100); GaugeAdvance(-10); }, {}, -10},
+        {"unchanged is not repainted",
+         [] { GaugeStart(1000); GaugeAdvance(1); GaugeAdvance(9); GaugeAdvance(5); GaugeShow(4); },
+         {1}, 15},
+        {"a new start shows 0", [] { GaugeStart(100); GaugeAdvance(60); GaugeStart(50); },
+         {60, 0}, 0},
+        {"64-bit amounts", [] { GaugeStart(4'000'000'000); GaugeAdvance(3'000'000'000); }, {75},
+         3'000'000'000},
+    };
+    for (const GaugeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.steps();
+        EXPECT_EQ(display.Gauge, c.shown);
+        EXPECT_EQ(GaugeDone(), c.done);
+    }
+}
+
+TEST(MinMax, ComparesSignedValues) {
+    EXPECT_EQ(MinOf(-3, 2), -3);
+    EXPECT_EQ(MaxOf(-3, 2), 2);
+    EXPECT_EQ(MinOf(4, 4), 4);
+}
+
+} // namespace
+} // namespace dw
