@@ -51,9 +51,8 @@ TEST_F(Fixing, AskModifyAnswers) {
         bool modifyAll;
         bool askEach;
     } cases[] = {
-        {ModalResult::Yes, true, true, true},
-        {ModalResult::No, false, true, true},
-        {ModalResult::OK, true, true, false},      // Yes all
+        {ModalResult::Yes, true, true, true},       {ModalResult::No, false, true, true},
+        {ModalResult::OK, true, true, false},       // Yes all
         {ModalResult::Ignore, false, false, false}, // No All
         {ModalResult::None, false, true, true},     // closed otherwise
     };
@@ -138,9 +137,9 @@ TEST_F(Fixing, DestinationThatCannotBeCreatedAsksCancelRetryIgnore) {
     EXPECT_FALSE(CopyFileTo(state.Handle, source, state.Entry, dest));
     ASSERT_EQ(questions.MessageBoxes.size(), 2u);
     EXPECT_EQ(questions.MessageBoxes[0].kind, BoxKind::Warning);
-    EXPECT_EQ(questions.MessageBoxes[0].buttons,
-              (std::vector<ModalResult>{ModalResult::Cancel, ModalResult::Retry,
-                                        ModalResult::Ignore}));
+    EXPECT_EQ(
+        questions.MessageBoxes[0].buttons,
+        (std::vector<ModalResult>{ModalResult::Cancel, ModalResult::Retry, ModalResult::Ignore}));
     EXPECT_EQ(questions.MessageBoxes[0].text,
               "Can not copy file " + source + " to " + dest + ",Go on searching");
 
@@ -149,7 +148,8 @@ TEST_F(Fixing, DestinationThatCannotBeCreatedAsksCancelRetryIgnore) {
         CopyFileTo(state.Handle, source, state.Entry, dest);
         FAIL() << "Cancel must end the command";
     } catch (const TUserException& e) {
-        EXPECT_STREQ(e.what(), ("File " + source + " can not be backuped ,Search is canceled").c_str());
+        EXPECT_STREQ(e.what(),
+                     ("File " + source + " can not be backuped ,Search is canceled").c_str());
     }
 }
 
@@ -162,8 +162,8 @@ TEST_F(Fixing, PrepareWriteOpensForWritingOnceAndBacksUp) {
     ASSERT_TRUE(PrepareWrite(seek, state));
     EXPECT_EQ(state.Handle.Write("AB", 2), 2);
     EXPECT_EQ(ReadBytes(dir / "PROG._20"), "12345678");
-    EXPECT_EQ(display.Messages,
-              (std::vector<std::string>{"Backup file \"" + path + "\" to \"" + dir / "PROG._20\""}));
+    EXPECT_EQ(display.Messages, (std::vector<std::string>{"Backup file \"" + path + "\" to \"" +
+                                                          dir / "PROG._20\""}));
 
     state.Writable = true; // as the search sets it: no second backup in this file
     ASSERT_TRUE(PrepareWrite(seek, state));

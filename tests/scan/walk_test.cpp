@@ -112,7 +112,8 @@ TEST_F(WalkTree, StopEndsTheWalkAfterTheFileInProgress) {
             return std::int64_t{1};
         },
         AcceptAll);
-    EXPECT_EQ(names, (std::vector<std::string>{".hidden.exe", "MAIN.EXE", "b.txt", "SUB/MAIN.EXE"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{".hidden.exe", "MAIN.EXE", "b.txt", "SUB/MAIN.EXE"}));
     EXPECT_EQ(sum, 4);
     StopRequested = false;
 }
@@ -136,15 +137,12 @@ struct FilterCase {
 
 TEST(ExecFilter, ExtensionsMarkersAndSize) {
     const FilterCase cases[] = {
-        {"/a/PROG.EXE", 8, false, 1},   {"/a/prog.exe", 8, false, 1},
-        {"/a/README", 8, false, 1},     {"/a/PROG.TXT", 8, false, 0},
-        {"/a/PROG.EX", 8, false, 0},    {"/a/lib.dll", 100, false, 1},
-        {"/a/x.386", 8, false, 1},      {"/a/PROG.", 8, false, 0},
-        {"/a.b/README", 8, false, 1},   {"/a/PROG.TXT", 8, true, 1},
-        {"/a/PROG._20", 8, true, 0},    {"/a/PROG.~2A", 8, true, 0},
-        {"/a/PROG._2", 8, true, 0},     {"/a/PROG._3", 8, true, 1},
-        {"/a/PROG.EXE", 7, false, 0},   {"/a/PROG.EXE", 7, true, 0},
-        {"/a/PROG.EXE", 0, true, 0},
+        {"/a/PROG.EXE", 8, false, 1}, {"/a/prog.exe", 8, false, 1}, {"/a/README", 8, false, 1},
+        {"/a/PROG.TXT", 8, false, 0}, {"/a/PROG.EX", 8, false, 0},  {"/a/lib.dll", 100, false, 1},
+        {"/a/x.386", 8, false, 1},    {"/a/PROG.", 8, false, 0},    {"/a.b/README", 8, false, 1},
+        {"/a/PROG.TXT", 8, true, 1},  {"/a/PROG._20", 8, true, 0},  {"/a/PROG.~2A", 8, true, 0},
+        {"/a/PROG._2", 8, true, 0},   {"/a/PROG._3", 8, true, 1},   {"/a/PROG.EXE", 7, false, 0},
+        {"/a/PROG.EXE", 7, true, 0},  {"/a/PROG.EXE", 0, true, 0},
     };
     for (const auto& c : cases) {
         AllFiles = c.allFiles;
