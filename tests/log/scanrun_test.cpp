@@ -62,6 +62,21 @@ TEST_F(FixUndoTest, UndoLeavesEveryFileAsItWasBeforeFix) {
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
+// The second run appends its records, which find the bytes the first run wrote; Undo takes the
+// records in log order and still ends at the very first state.
+TEST_F(FixUndoTest, TwoFixRunsAreUndoneFromOneLog) {
+    BuildTree();
+    const TreeSnapshot before = SnapshotTree(tree.Path());
+    for (int run = 0; run < 2; ++run) {
+        questions.ModifyAnswers = {ModalResult::OK};
+        ASSERT_EQ(Run(ScanCommand::Fix, tree.Path()).error, "");
+    }
+    ASSERT_EQ(Run(ScanCommand::Undo, tree.Path()).error, "");
+    EXPECT_TRUE(HasMessage("There is 12 Modified Record(s)"));
+    EXPECT_TRUE(HasMessage("6 File(s) searched 6 instance(s) undo in 3 File(s)"));
+    EXPECT_EQ(SnapshotTree(tree.Path()), before);
+}
+
 TEST_F(FixUndoTest, UndoTouchesOnlyTheFilesOfItsTarget) {
     BuildTree();
     questions.ModifyAnswers = {ModalResult::OK};
