@@ -14,3 +14,4 @@ endfunction()
 
 dw_add_qtest(app_startup_test startup_test.cpp)
 dw_add_qtest(app_commands_test commands_test.cpp)
+dw_add_qtest(app_dialogs_test dialogs_test.cpp)

@@ -1,0 +1,304 @@
+// The options dialog, the year range dialog and Set Range, driven through the real dialogs.
+
+#include "app/ui/option.h"
+#include "app/ui/yearset.h"
+#include "platform/korvaproto.h"
+#include "windowfixture.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace dw::testing {
+
+namespace {
+
+// A resident driver that answers the probe and keeps the years it is given.
+class FakeDriver : public DateDevice {
+public:
+    std::vector<std::uint16_t> Years;
+    std::uint16_t ProbeInterrupt(std::uint16_t, std::uint16_t, std::uint16_t) override {
+        return korva::KORVA_PROBE_ANSWER;
+    }
+    void ServiceInterrupt(std::uint8_t, std::uint8_t, std::uint16_t bx) override {
+        Years.push_back(bx);
+    }
+};
+
+// Types text into the year field, as a user replacing its contents would.
+void Type(QLineEdit* field, const QString& text) {
+    field->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(field, Qt::Key_Delete);
+    } else {
+        QTest::keyClicks(field, text);
+    }
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ui::UseDesignFont(); }
+
+    void optionsRoundTrip_data() {
+        QTest::addColumn<bool>("showRows");
+        QTest::newRow("pattern rows hidden") << false;
+        QTest::newRow("pattern rows shown") << true;
+    }
+    void optionsRoundTrip() {
+        QFETCH(bool, showRows);
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        const std::string longName = "/srv/" + std::string(300, 'L');
+        answerer.Expect("OptionForm", [&](QWidget* dialog) {
+            auto* options = static_cast<ui::TOptionForm*>(dialog);
+            QCOMPARE(options->windowTitle(), QStringLiteral("Options"));
+            QCOMPARE(options->size(), QSize(355, 200));
+            // Filled from the options, the hidden fields too.
+            QCOMPARE(options->EditPattern->text().toStdString(), form.PatternFile);
+            QCOMPARE(options->EditSearch->text().toStdString(), form.SearchPatternFile);
+            QCOMPARE(options->EditRecFile->text().toStdString(), form.LogFile);
+            QVERIFY(options->CheckOnlyExecIf->isChecked());
+            QVERIFY(options->CheckBackUpIf->isChecked());
+            QVERIFY(!options->CheckOverWriteRecFile->isChecked());
+            QVERIFY(options->EditPattern->isHidden() && options->EditSearch->isHidden());
+            if (showRows) {
+                QTest::mouseDClick(options->Label6, Qt::LeftButton);
+                for (QWidget* row : {static_cast<QWidget*>(options->EditPattern),
+                                     static_cast<QWidget*>(options->SpeedButton2),
+                                     static_cast<QWidget*>(options->LabelEditPattern),
+                                     static_cast<QWidget*>(options->EditSearch),
+                                     static_cast<QWidget*>(options->SpeedButton1),
+                                     static_cast<QWidget*>(options->LabelEditSearch)}) {
+                    QVERIFY2(!row->isHidden(), qPrintable(row->objectName()));
+                }
+            }
+            options->EditPattern->setText("/srv/P.KRV");
+            options->EditSearch->setText("/srv/S.KRV");
+            options->EditRecFile->setText(QString::fromStdString(longName));
+            options->CheckOnlyExecIf->setChecked(false);
+            options->CheckBackUpIf->setChecked(false);
+            options->CheckOverWriteRecFile->setChecked(true);
+            ButtonOf(dialog, "OK")->click();
+        });
+        form.Option1->trigger();
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QCOMPARE(form.PatternFile, std::string("/srv/P.KRV"));
+        QCOMPARE(form.SearchPatternFile, std::string("/srv/S.KRV"));
+        QCOMPARE(form.LogFile, longName.substr(0, 255)); // taken as typed, cut to 255
+        QVERIFY(!form.OnlyExecFiles && !form.BackupModified && form.OverwriteLog);
+    }
+
+    void optionsCancelChangesNothing() {
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        const std::string logBefore = form.LogFile;
+        answerer.Expect("OptionForm", [](QWidget* dialog) {
+            auto* options = static_cast<ui::TOptionForm*>(dialog);
+            options->EditRecFile->setText("/elsewhere.log");
+            options->CheckBackUpIf->setChecked(false);
+            ButtonOf(dialog, "Cancel")->click();
+        });
+        form.Option1Click();
+        QVERIFY(answerer.AllAnswered());
+        QCOMPARE(form.LogFile, logBefore);
+        QVERIFY(form.BackupModified);
+    }
+
+    void secondDoubleClickHidesThePatternRowsAgain() {
+        ui::TOptionForm options;
+        options.show();
+        QTest::mouseDClick(options.Label6, Qt::LeftButton);
+        QVERIFY(options.EditSearch->isVisible());
+        QTest::mouseDClick(options.Label6, Qt::LeftButton);
+        QVERIFY(options.EditSearch->isHidden() && options.LabelEditPattern->isHidden());
+    }
+
+    void fileChooserIsOfferedTheNameCutTo79Characters_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("cancel keeps the field") << false;
+        QTest::newRow("confirm takes the chosen name") << true;
+    }
+    void fileChooserIsOfferedTheNameCutTo79Characters() {
+        QFETCH(bool, confirm);
+        TempDir dir;
+        const std::string longPath = dir / (std::string(120, 'n') + ".log");
+        ui::TOptionForm options;
+        options.EditRecFile->setText(QString::fromStdString(longPath));
+        ModalAnswerer answerer;
+        QString offered;
+        QString dialogTitle;
+        answerer.Expect("FileDialog", [&](QWidget* dialog) {
+            dialogTitle = dialog->windowTitle();
+            auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+            QVERIFY(nameField != nullptr);
+            offered = nameField->text();
+            if (confirm) {
+                nameField->setText(QString::fromStdString(dir / "chosen.log"));
+                QTest::keyClick(nameField, Qt::Key_Return);
+            } else {
+                static_cast<QDialog*>(dialog)->reject();
+            }
+        });
+        options.SpeedButton3Click();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QCOMPARE(dialogTitle, QStringLiteral("Please Create a file to save KORVA  Procedure Record "));
+        // The dialog shows only the name part of what it was given.
+        const QString given = QString::fromStdString(longPath).left(79);
+        QCOMPARE(offered, QFileInfo(given).fileName());
+        QCOMPARE(options.EditRecFile->text().toStdString(),
+                 confirm ? dir / "chosen.log" : longPath);
+    }
+
+    void yearFieldsAreCoupled_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("start 1999") << "start" << "1999" << "1999" << "2098";
+        QTest::newRow("end 2000") << "end" << "2000" << "1901" << "2000";
+        QTest::newRow("leading zeros rewritten once") << "start" << "0195" << "195" << "294";
+        QTest::newRow("empty start keeps the end") << "start" << "" << "" << "2049";
+    }
+    void yearFieldsAreCoupled() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        ui::TYearSetForm years;
+        QCOMPARE(years.EditStartYear->text(), QStringLiteral("1950"));
+        QCOMPARE(years.EditEndYear->text(), QStringLiteral("2049"));
+        Type(field == "start" ? years.EditStartYear : years.EditEndYear, typed);
+        QCOMPARE(years.EditStartYear->text(), start);
+        QCOMPARE(years.EditEndYear->text(), end);
+    }
+
+    void notANumberIsAConversionErrorAndTheOtherFieldStays() {
+        ui::TYearSetForm years;
+        ModalAnswerer answerer;
+        answerer.Press("ErrorBox", "OK");
+        years.EditStartYear->setText("19x");
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QCOMPARE(answerer.Answered[0].text, QStringLiteral("'19x' is not a valid integer value."));
+        QCOMPARE(years.EditEndYear->text(), QStringLiteral("2049"));
+    }
+
+    void okAcceptsOnlyStartYearsFrom100To9899_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("99") << "99" << false << " Start year must between 100-9900.";
+        QTest::newRow("100") << "100" << true << "";
+        QTest::newRow("9899") << "9899" << true << "";
+        QTest::newRow("9900") << "9900" << false << " Start year must between 100-9900.";
+        QTest::newRow("empty") << "" << false << "'' is not a valid integer value.";
+    }
+    void okAcceptsOnlyStartYearsFrom100To9899() {
+        QFETCH(QString, start);
+        QFETCH(bool, accepted);
+        QFETCH(QString, error);
+        ui::TYearSetForm years;
+        years.EditStartYear->setText(start);
+        ModalAnswerer answerer;
+        answerer.Expect("YearSetForm", [&](QWidget*) { years.OKBtn->click(); });
+        if (!accepted) {
+            answerer.Press("ErrorBox", "OK").Press("YearSetForm", "Cancel"); // still open
+        }
+        const int result = years.exec();
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QCOMPARE(result == QDialog::Accepted, accepted);
+        if (!accepted) {
+            QCOMPARE(answerer.Answered[1].text, error);
+            QCOMPARE(answerer.Answered[1].caption, QStringLiteral("Orvane DateWise Plus"));
+        }
+    }
+
+    void setRangeRewritesConfigSysAndTellsTheDriver() {
+        const std::string before =
+            "FILES=40\r\nBUFFERS=20\r\ndevice=c:\\old\\korva.sys 1900\r\nSHELL=C:\\COMMAND.COM\r\n";
+        WindowFixture fixture(before);
+        FakeDriver driver;
+        ConnectDateDevice(&driver);
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        answerer.Expect("YearSetForm", [](QWidget* dialog) {
+            auto* years = static_cast<ui::TYearSetForm*>(dialog);
+            QCOMPARE(years->EditStartYear->text(), QStringLiteral("1950"));
+            Type(years->EditStartYear, "1980");
+            QCOMPARE(years->EditEndYear->text(), QStringLiteral("2079"));
+            years->OKBtn->click();
+        });
+        form.SetRange1->trigger();
+        ConnectDateDevice(nullptr);
+
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QCOMPARE(form.StartYear, std::int16_t{1980});
+        QCOMPARE(ReadBytes(ConfigSysPath()), "FILES=40\r\nBUFFERS=20\r\nDEVICE=" + fixture.home.Path() +
+                                                 "/KORVA.SYS 1980\r\nSHELL=C:\\COMMAND.COM\r\n");
+        QCOMPARE(driver.Years, std::vector<std::uint16_t>{1980});
+    }
+
+    void setRangeCancelTouchesNothingAndAnUnchangedOkStillWrites() {
+        const std::string before = "DEVICE=C:\\OLD\\KORVA.SYS 1900\r\n";
+        WindowFixture fixture(before);
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        answerer.Expect("YearSetForm", [](QWidget* dialog) {
+            auto* years = static_cast<ui::TYearSetForm*>(dialog);
+            Type(years->EditStartYear, "2001");
+            years->CancelBtn->click();
+        });
+        form.SetYear1Click();
+        QCOMPARE(form.StartYear, std::int16_t{1950});
+        QCOMPARE(ReadBytes(ConfigSysPath()), before);
+
+        answerer.Press("YearSetForm", "OK");
+        form.SetYear1Click();
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QCOMPARE(ReadBytes(ConfigSysPath()), "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1950\r\n");
+    }
+
+    void setRangeAfterAFailedStartUpShowsTheRebootNotice() {
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        form.DeviceRegistered = false; // as after a start-up whose write failed
+        answerer.Press("YearSetForm", "OK").Press("MessageBox", "OK");
+        form.SetYear1Click();
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY(answerer.Answered[2].text.startsWith("KORVA.sys driver has been added"));
+        QCOMPARE(fixture.sessionEnds, std::vector<int>{0});
+    }
+
+    void setRangeWriteErrorKeepsTheNewYear() {
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        ::chmod(ConfigSysPath().c_str(), 0444);
+        const std::string before = ReadBytes(ConfigSysPath());
+        answerer.Expect("YearSetForm", [](QWidget* dialog) {
+            auto* years = static_cast<ui::TYearSetForm*>(dialog);
+            Type(years->EditEndYear, "2100");
+            years->OKBtn->click();
+        });
+        answerer.Press("ErrorBox", "OK");
+        form.SetRange1->trigger();
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QCOMPARE(form.StartYear, std::int16_t{2001});
+        QCOMPARE(ReadBytes(ConfigSysPath()), before);
+    }
+};
+
+} // namespace dw::testing
+
+QTEST_MAIN(dw::testing::DialogsTest)
+#include "dialogs_test.moc"
