@@ -117,6 +117,20 @@ TEST_F(UndoTest, FilesOfFewerThanEightBytesAreCountedButNotTouched) {
     EXPECT_TRUE(HasMessage("1 File(s) searched 0 instance(s) undo in 0 File(s)"));
 }
 
+TEST_F(UndoTest, StopEndsTheWalkAfterTheCurrentFile) {
+    const std::string a = Put("A.EXE", Patched + Filler(20));
+    const std::string b = Put("B.EXE", Patched + Filler(20));
+    Record(a, 0, Instance(1, 2), Patched);
+    Record(b, 0, Instance(3, 4), Patched);
+    questions.OnProcessMessages = [](int) { StopRequested = true; };
+    const RunOutcome outcome = Run(ScanCommand::Undo, tree.Path());
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_TRUE(outcome.resultShown);
+    EXPECT_TRUE(HasMessage("1 File(s) searched 1 instance(s) undo in 1 File(s)"));
+    EXPECT_EQ(ReadBytes(a), Instance(1, 2) + Filler(20));
+    EXPECT_EQ(ReadBytes(b), Patched + Filler(20));
+}
+
 TEST_F(UndoTest, MissingLogEndsBeforeAnyFile) {
     Put("A.EXE", Patched + Filler(20));
     const RunOutcome outcome = Run(ScanCommand::Undo, tree.Path());
