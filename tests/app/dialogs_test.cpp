@@ -1,5 +1,6 @@
 // The options dialog, the year range dialog and Set Range, driven through the real dialogs.
 
+#include "app/ui/helpform.h"
 #include "app/ui/option.h"
 #include "app/ui/yearset.h"
 #include "platform/korvaproto.h"
@@ -11,12 +12,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
 
 #include <sys/stat.h>
 
 namespace dw::testing {
 
 namespace {
+
+constexpr const char* HelpSourceFile = DATEWISE_HELP_SOURCE;
 
 // A resident driver that answers the probe and keeps the years it is given.
 class FakeDriver : public DateDevice {
@@ -277,6 +282,38 @@ private slots:
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
         QVERIFY(answerer.Answered[2].text.startsWith("KORVA.sys driver has been added"));
         QCOMPARE(fixture.sessionEnds, std::vector<int>{0});
+    }
+
+    void helpOpensTheHelpFileAtItsContents() {
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        answerer.Press("ErrorBox", "OK");
+        form.EBHelp->click(); // no help file beside the program yet
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QVERIFY(answerer.Answered[1].text.contains("ZENTARO.HLP"));
+
+        std::filesystem::copy_file(std::string(HelpSourceFile), fixture.home / "ZENTARO.HLP");
+        form.activateWindow();
+        QApplication::setActiveWindow(&form);
+        QTest::keyClick(&form, Qt::Key_F1);
+        QVERIFY(form.HelpForm != nullptr && form.HelpForm->isVisible());
+        const QString shown = form.HelpForm->Browser->toPlainText();
+        for (const char* part : {"Contents", "Fix", "Wide Search", "Undo", "Options", "Set Range",
+                                 "Patterns and the date driver"}) {
+            QVERIFY2(shown.contains(QLatin1String(part)), part);
+        }
+        QVERIFY(form.HelpForm->Browser->source().isLocalFile());
+    }
+
+    void aboutBoxOpensFromTheMenuAndTheLogo() {
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        answerer.Press("AboutBox", "OK").Press("AboutBox", "OK");
+        form.About1->trigger();
+        QTest::mouseDClick(form.Logo, Qt::LeftButton);
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
     }
 
     void setRangeWriteErrorKeepsTheNewYear() {

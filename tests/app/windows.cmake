@@ -15,3 +15,6 @@ endfunction()
 dw_add_qtest(app_startup_test startup_test.cpp)
 dw_add_qtest(app_commands_test commands_test.cpp)
 dw_add_qtest(app_dialogs_test dialogs_test.cpp)
+target_compile_definitions(app_dialogs_test PRIVATE
+    DATEWISE_HELP_SOURCE="${CMAKE_SOURCE_DIR}/data/ZENTARO.HLP")
+dw_add_qtest(app_print_test print_test.cpp)

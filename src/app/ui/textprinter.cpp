@@ -11,6 +11,10 @@ TextPrinter::TextPrinter(QPrinter& printer) : printer_(printer) {
     if (!painter_.begin(&printer_)) {
         throw EInOutError("I/O error: the printer can not be opened");
     }
+    // The printer's default font: a 10-point face, sized for paper and not for screen pixels.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(10);
+    painter_.setFont(font);
     Check();
 }
 
