@@ -12,18 +12,23 @@ namespace dw {
 // Gaps nest through the recursion, so a pattern with several gaps can try the same rest of the
 // pattern at the same data position many times over, within one start and from the next starts.
 // Whether that rest matches depends only on the data, where it starts and the variables it still
-// reads, so a failed try is remembered for the rest of the search and not repeated. The memory
-// is bounded: when it is full it starts afresh.
+// reads, so once a search has made many tries, a failed try is remembered for the rest of the
+// search and not repeated. Ordinary patterns never get that far and pay nothing for it. The
+// memory is bounded: when it is full it starts afresh.
 class TMMatch::FailedTries {
 public:
-    explicit FailedTries(const TMMatch& pattern) : suffixVariables_(pattern.FindKinds.size() + 1) {
-        for (std::size_t i = pattern.FindKinds.size(); i-- > 0;) {
-            suffixVariables_[i] = suffixVariables_[i + 1];
-            const auto number = static_cast<unsigned char>(pattern.FindBytes[i]);
-            if (pattern.FindKind(i) == ElementKind::Variable && number < VariableCount) {
-                suffixVariables_[i] = static_cast<std::uint16_t>(suffixVariables_[i] | (1U << number));
-            }
+    explicit FailedTries(const TMMatch& pattern) : pattern_(pattern) {}
+
+    // Counts a try; true once trying has gone on long enough to be worth remembering.
+    bool Remembering() {
+        if (plainTries_ < PlainTryLimit) {
+            ++plainTries_;
+            return false;
         }
+        if (suffixVariables_.empty()) {
+            NoteSuffixVariables();
+        }
+        return true;
     }
 
     struct Key {
@@ -34,13 +39,13 @@ public:
         bool operator==(const Key&) const = default;
     };
 
-    Key MakeKey(const TMMatch& pattern, int element, int position) const {
+    Key MakeKey(int element, int position) const {
         Key key{element, position, 0, {}};
         const std::uint16_t read = suffixVariables_[static_cast<std::size_t>(element)];
-        for (int v = 0; v < VariableCount; ++v) {
-            if ((read & (1U << v)) != 0 && pattern.VarBound[static_cast<std::size_t>(v)]) {
+        for (std::size_t v = 0; v < VariableCount; ++v) {
+            if ((read & (1U << v)) != 0 && pattern_.VarBound[v]) {
                 key.bound = static_cast<std::uint16_t>(key.bound | (1U << v));
-                key.values[static_cast<std::size_t>(v)] = pattern.VarValues[static_cast<std::size_t>(v)];
+                key.values[v] = pattern_.VarValues[v];
             }
         }
         return key;
@@ -66,7 +71,23 @@ private:
         }
     };
 
+    // The variables that find positions from each one on read.
+    void NoteSuffixVariables() {
+        const std::size_t count = pattern_.FindKinds.size();
+        suffixVariables_.assign(count + 1, 0);
+        for (std::size_t i = count; i-- > 0;) {
+            suffixVariables_[i] = suffixVariables_[i + 1];
+            const auto number = static_cast<unsigned char>(pattern_.FindBytes[i]);
+            if (pattern_.FindKind(i) == ElementKind::Variable && number < VariableCount) {
+                suffixVariables_[i] = static_cast<std::uint16_t>(suffixVariables_[i] | (1U << number));
+            }
+        }
+    }
+
+    static constexpr std::size_t PlainTryLimit = 1 << 16;
     static constexpr std::size_t MaxRemembered = 1 << 18;
+    const TMMatch& pattern_;
+    std::size_t plainTries_ = 0;
     std::vector<std::uint16_t> suffixVariables_;
     std::unordered_set<Key, KeyHash> failed_;
 };
@@ -108,15 +129,26 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
     if (gapCount >= 2) {
         tries.emplace(*this);
     }
+    // The bytes a leading set run accepts; other starts fail at once, as for a leading literal.
+    std::array<bool, 256> setStarts{};
+    const bool leadingSet = FindKind(0) == ElementKind::SetMember;
+    for (std::size_t i = 0; leadingSet && i < FindKinds.size() &&
+                            FindKind(i) == ElementKind::SetMember;
+         ++i) {
+        setStarts[static_cast<std::uint8_t>(FindBytes[i])] = true;
+    }
     bool changed = true;
     for (int start = 0; start < length; ++start) {
         // An attempt at a byte other than a leading literal fails at once and binds nothing.
         if (leadingLiteral) {
-            const void* next = std::memchr(data + start, lead, static_cast<std::size_t>(length - start));
+            const void* next =
+                std::memchr(data + start, lead, static_cast<std::size_t>(length - start));
             if (next == nullptr) {
                 return -1;
             }
             start = static_cast<int>(static_cast<const std::uint8_t*>(next) - data);
+        } else if (leadingSet && !setStarts[data[start]]) {
+            continue;
         }
         if (changed) {
             VarBound.fill(false);
@@ -197,8 +229,8 @@ bool TMMatch::Match(const std::uint8_t* data, int length, int element, int posit
         for (int k = 0; k <= largest; ++k) {
             const auto noted = VarBound;
             std::optional<FailedTries::Key> key;
-            if (tries != nullptr) {
-                key = tries->MakeKey(*this, next, j + k);
+            if (tries != nullptr && tries->Remembering()) {
+                key = tries->MakeKey(next, j + k);
                 if (tries->Known(*key)) {
                     continue;
                 }

@@ -250,6 +250,43 @@ TEST(GeneratedInput, MatcherFindsWhatThePlainRulesFind) {
     EXPECT_GT(found, 1000); // the generator does produce instances
 }
 
+TEST(GeneratedInput, LongSearchesWithGapsFindWhatThePlainRulesFind) {
+    // Long enough searches over data of two byte values, so that the matcher makes many tries
+    // and starts remembering the failed ones; each instance after the previous one, as the
+    // search loop asks.
+    Generator gen(2049);
+    const char* patterns[] = {"%1 *0F %1 *0F ?? *0F %1 01", "00 *0C %2 *0A %2 %3 *06 %3 01",
+                              "[00 01] *0F 01 *0F 00 *0F 00 00 00 00 00 00 01 01 01 01",
+                              "%1 *08 %2 *08 %1 *08 %2 *03 01 01 01 01 01 01 01 01"};
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        TMMatch m = Compiled(pattern);
+        std::vector<std::uint8_t> data(3000);
+        for (auto& byte : data) {
+            byte = static_cast<std::uint8_t>(gen.Below(2));
+        }
+        int instances = 0;
+        for (std::size_t start = 0; start < data.size(); ++instances) {
+            const std::vector<std::uint8_t> rest(data.begin() + static_cast<std::ptrdiff_t>(start),
+                                                 data.end());
+            const int at = m.FindMatch(rest.data(), static_cast<int>(rest.size()));
+            PlainMatcher plain(m);
+            ASSERT_EQ(at, plain.Find(rest)) << "from " << start;
+            if (at < 0) {
+                break;
+            }
+            for (int v = 1; v <= 3; ++v) {
+                if (plain.bound[static_cast<std::size_t>(v)]) {
+                    EXPECT_EQ(m.VarValues[static_cast<std::size_t>(v)],
+                              plain.values[static_cast<std::size_t>(v)]);
+                }
+            }
+            start += static_cast<std::size_t>(at) + 1;
+        }
+        EXPECT_GT(instances, 0);
+    }
+}
+
 TEST(GeneratedInput, ManyLongGapsStillEndQuickly) {
     // Without remembering failed tries this takes about 256^6 steps.
     TMMatch m = Compiled("?? *FF ?? *FF ?? *FF ?? *FF ?? *FF ?? *FF ?? 3D");
