@@ -1,6 +1,6 @@
 # Pattern.KRV and Search.KRV, written from their sources by the program's own rewrite with a fixed
 # seed, so every build gives the same files. They lie beside the program, with their sources.
-set(DATEWISE_PATTERN_SEED 1950)
+set(DATEWISE_PATTERN_SEED 1950 CACHE INTERNAL "Seed of the shipped pattern files")
 set(DATEWISE_PATTERN_FILES)
 foreach(name Pattern Search)
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/${name}.Sav)

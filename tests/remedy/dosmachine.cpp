@@ -1,10 +1,9 @@
 #include "remedy/dosmachine.h"
 
-#include <unicorn/unicorn.h>
-
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <unicorn/unicorn.h>
 
 namespace dw::remedy {
 namespace {
@@ -45,7 +44,9 @@ bool ValidDosDate(int year, int month, int day) {
     return day <= days[month - 1] && !(month == 2 && day > 28);
 }
 
-std::uint8_t Bcd(int value) { return static_cast<std::uint8_t>((value / 10) << 4 | value % 10); }
+std::uint8_t Bcd(int value) {
+    return static_cast<std::uint8_t>((value / 10) << 4 | value % 10);
+}
 
 } // namespace
 
@@ -60,9 +61,9 @@ DosMachine::DosMachine(DosDate date) : date_(date) {
     Check(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "uc_open");
     Check(uc_mem_map(uc_, 0, MemorySize, UC_PROT_ALL), "uc_mem_map");
     uc_hook hook{};
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&InterruptHook), this, 1,
-                      0),
-          "uc_hook_add");
+    Check(
+        uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&InterruptHook), this, 1, 0),
+        "uc_hook_add");
     // BIOS stubs: an IRET for the vectors in use, a HLT to end calls.
     WriteBytes(BiosSegment, IretStub, "\xCF");
     WriteBytes(BiosSegment, HaltStub, "\xF4");
@@ -146,8 +147,8 @@ RunResult DosMachine::Run(std::uint16_t cs, std::uint16_t ip, std::uint16_t ss, 
         return result;
     }
     const std::uint32_t at = Linear(Reg(UC_X86_REG_CS), Reg(UC_X86_REG_IP));
-    result.Reason = at > 0 && ReadByte(at - 1) == 0xF4 ? StopReason::Halted
-                                                       : StopReason::InstructionLimit;
+    result.Reason =
+        at > 0 && ReadByte(at - 1) == 0xF4 ? StopReason::Halted : StopReason::InstructionLimit;
     return result;
 }
 
@@ -251,7 +252,8 @@ void DosMachine::Dos(std::uint16_t ax) {
         const std::uint16_t handle = Reg(UC_X86_REG_BX), count = Reg(UC_X86_REG_CX);
         if (handle == 1 || handle == 2) {
             for (std::uint16_t i = 0; i < count; ++i)
-                output_ += static_cast<char>(ReadByte(Linear(ds, static_cast<std::uint16_t>(dx + i))));
+                output_ +=
+                    static_cast<char>(ReadByte(Linear(ds, static_cast<std::uint16_t>(dx + i))));
             SetReg(UC_X86_REG_AX, count);
             setCarry(false);
         } else {
@@ -271,7 +273,8 @@ void DosMachine::Dos(std::uint16_t ax) {
 }
 
 void DosMachine::Bios1A(std::uint16_t) {
-    SetReg(UC_X86_REG_CX, static_cast<std::uint16_t>(Bcd(date_.Year / 100) << 8 | Bcd(date_.Year % 100)));
+    SetReg(UC_X86_REG_CX,
+           static_cast<std::uint16_t>(Bcd(date_.Year / 100) << 8 | Bcd(date_.Year % 100)));
     SetReg(UC_X86_REG_DX, static_cast<std::uint16_t>(Bcd(date_.Month) << 8 | Bcd(date_.Day)));
     const std::uint16_t f = Reg(UC_X86_REG_FLAGS);
     SetReg(UC_X86_REG_FLAGS, static_cast<std::uint16_t>(f & ~FlagCF));
@@ -326,10 +329,9 @@ DosMachine::CallResult DosMachine::CallInterrupt(std::uint8_t vector, const Regi
     SetReg(UC_X86_REG_FLAGS, in.Flags);
     CallResult result;
     result.Run = Run(CallerSegment, 0, CallerSegment, CallerStackTop);
-    result.Out = {Reg(UC_X86_REG_AX), Reg(UC_X86_REG_BX), Reg(UC_X86_REG_CX),
-                  Reg(UC_X86_REG_DX), Reg(UC_X86_REG_SI), Reg(UC_X86_REG_DI),
-                  Reg(UC_X86_REG_BP), Reg(UC_X86_REG_DS), Reg(UC_X86_REG_ES),
-                  Reg(UC_X86_REG_FLAGS)};
+    result.Out = {Reg(UC_X86_REG_AX), Reg(UC_X86_REG_BX),   Reg(UC_X86_REG_CX), Reg(UC_X86_REG_DX),
+                  Reg(UC_X86_REG_SI), Reg(UC_X86_REG_DI),   Reg(UC_X86_REG_BP), Reg(UC_X86_REG_DS),
+                  Reg(UC_X86_REG_ES), Reg(UC_X86_REG_FLAGS)};
     result.CS = Reg(UC_X86_REG_CS);
     result.IP = Reg(UC_X86_REG_IP);
     result.SP = Reg(UC_X86_REG_SP);

@@ -28,9 +28,8 @@ struct Registers {
 };
 
 // Flag bits of FLAGS.
-inline constexpr std::uint16_t FlagCF = 0x0001, FlagPF = 0x0004, FlagZF = 0x0040,
-                               FlagSF = 0x0080, FlagTF = 0x0100, FlagIF = 0x0200,
-                               FlagDF = 0x0400, FlagOF = 0x0800;
+inline constexpr std::uint16_t FlagCF = 0x0001, FlagPF = 0x0004, FlagZF = 0x0040, FlagSF = 0x0080,
+                               FlagTF = 0x0100, FlagIF = 0x0200, FlagDF = 0x0400, FlagOF = 0x0800;
 
 enum class StopReason {
     Exited,           // INT 20h or INT 21h function 4Ch

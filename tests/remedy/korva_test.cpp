@@ -1,19 +1,18 @@
 // KORVA.SYS in the emulated DOS machine: loaded through its INIT request, called through the
 // vector table as DOS programs call it.
 
+#include "platform/korvaproto.h"
 #include "remedy/dosmachine.h"
 
-#include "platform/korvaproto.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 namespace dw::remedy {
 namespace {
 
-constexpr std::uint16_t SetYearCall = (korva::KORVA_PROBE_ANSWER & 0xFF00) | korva::KORVA_SET_YEAR_FN;
+constexpr std::uint16_t SetYearCall =
+    (korva::KORVA_PROBE_ANSWER & 0xFF00) | korva::KORVA_SET_YEAR_FN;
 constexpr auto ServiceInt = static_cast<std::uint8_t>(korva::KORVA_SERVICE_INT);
 constexpr std::uint16_t OldInt14Offset = 0x0100; // a HLT in the BIOS segment
 
@@ -84,7 +83,8 @@ TEST(KorvaInit, AnswersDoneKeepsOnlyTheResidentPartAndHooksBothVectors) {
 TEST(KorvaInit, OtherCommandsAnswerUnknownCommand) {
     LoadedDriver d;
     for (const int command : {1, 2, 3, 4, 5, 8, 9, 10, 12, 13, 16, 0x19})
-        EXPECT_EQ(d.machine.DriverRequest(static_cast<std::uint8_t>(command)), 0x8103) << int(command);
+        EXPECT_EQ(d.machine.DriverRequest(static_cast<std::uint8_t>(command)), 0x8103)
+            << int(command);
     // A later INIT-like request still answers, and the services keep working.
     EXPECT_EQ(d.Convert(2000), 0);
 }
@@ -94,15 +94,12 @@ TEST(KorvaInit, StartYearFromTheDeviceLine) {
         const char* text;
         int window;
     } cases[] = {
-        {"C:\\TOOLS\\KORVA.SYS 1980", 1980},
-        {"C:\\TOOLS\\KORVA.SYS 1900", 1900},
-        {"C:\\KORVA.SYS\t2001", 2001},
-        {" C:\\KORVA.SYS   1990 /Q", 1990},
-        {"C:\\KORVA.SYS 100", 100},
-        {"C:\\TOOLS\\KORVA.SYS", 1950},       // missing
-        {"C:\\TOOLS\\KORVA.SYS ", 1950},      // only a blank
-        {"C:\\TOOLS\\KORVA.SYS abc", 1950},   // garbage
-        {"C:\\TOOLS\\KORVA.SYS 19x0", 1950},  // digits and garbage
+        {"C:\\TOOLS\\KORVA.SYS 1980", 1980},  {"C:\\TOOLS\\KORVA.SYS 1900", 1900},
+        {"C:\\KORVA.SYS\t2001", 2001},        {" C:\\KORVA.SYS   1990 /Q", 1990},
+        {"C:\\KORVA.SYS 100", 100},           {"C:\\TOOLS\\KORVA.SYS", 1950}, // missing
+        {"C:\\TOOLS\\KORVA.SYS ", 1950},                                      // only a blank
+        {"C:\\TOOLS\\KORVA.SYS abc", 1950},                                   // garbage
+        {"C:\\TOOLS\\KORVA.SYS 19x0", 1950},                                  // digits and garbage
         {"C:\\TOOLS\\KORVA.SYS 99", 1950},    // too small for a first year
         {"C:\\TOOLS\\KORVA.SYS 9900", 1950},  // the window would run past 9999
         {"C:\\TOOLS\\KORVA.SYS 65536", 1950}, // would wrap a word
@@ -117,8 +114,16 @@ TEST(KorvaInit, StartYearFromTheDeviceLine) {
 
 TEST(KorvaProbe, AnswersTheProbeAndKeepsTheOtherRegisters) {
     LoadedDriver d;
-    Registers in{korva::KORVA_PROBE_AX, korva::KORVA_PROBE_BX, korva::KORVA_PROBE_CX, 0x1234,
-                 0x4321, 0x5678, 0x8765, 0x1000, 0x2000, 0x0002};
+    Registers in{korva::KORVA_PROBE_AX,
+                 korva::KORVA_PROBE_BX,
+                 korva::KORVA_PROBE_CX,
+                 0x1234,
+                 0x4321,
+                 0x5678,
+                 0x8765,
+                 0x1000,
+                 0x2000,
+                 0x0002};
     const auto r = d.machine.CallInterrupt(0x14, in);
     ASSERT_EQ(r.Run.Reason, StopReason::Halted);
     EXPECT_EQ(r.CS, DosMachine::CallerSegment) << "the probe must not reach the old handler";
@@ -129,8 +134,8 @@ TEST(KorvaProbe, AnswersTheProbeAndKeepsTheOtherRegisters) {
 
 TEST(KorvaProbe, EveryOtherCallReachesTheOldHandlerUntouched) {
     const std::vector<Registers> calls = {
-        {0x0000, 0, 0, 0, 0, 0, 0, 0, 0, 0x0002},                       // initialise port 0
-        {0x0141, 0, 0, 0x0001, 0, 0, 0, 0, 0, 0x0CD7},                  // send 'A', many flags set
+        {0x0000, 0, 0, 0, 0, 0, 0, 0, 0, 0x0002},      // initialise port 0
+        {0x0141, 0, 0, 0x0001, 0, 0, 0, 0, 0, 0x0CD7}, // send 'A', many flags set
         {korva::KORVA_PROBE_AX, 0, korva::KORVA_PROBE_CX, 0, 0, 0, 0, 0, 0, 0x0043},
         {korva::KORVA_PROBE_AX, korva::KORVA_PROBE_BX, 0x494F, 0, 0, 0, 0, 0, 0, 0x0003},
         {0x5933, korva::KORVA_PROBE_BX, korva::KORVA_PROBE_CX, 0x9999, 1, 2, 3, 4, 5, 0x0082},
@@ -142,13 +147,15 @@ TEST(KorvaProbe, EveryOtherCallReachesTheOldHandlerUntouched) {
         EXPECT_EQ(r.CS, DosMachine::BiosSegment);
         EXPECT_EQ(r.IP, OldInt14Offset + 1);
         Registers expected = in;
-        expected.Flags = static_cast<std::uint16_t>(in.Flags & ~(FlagIF | FlagTF)); // as INT leaves them
+        expected.Flags =
+            static_cast<std::uint16_t>(in.Flags & ~(FlagIF | FlagTF)); // as INT leaves them
         EXPECT_EQ(r.Out, expected) << std::hex << in.AX;
         // The caller's frame is the only thing on the stack, so the old handler's IRET returns
         // straight to the caller.
         EXPECT_EQ(r.SP, DosMachine::CallerStackTop - 6);
         EXPECT_EQ(d.machine.ReadWord(DosMachine::CallerSegment, r.SP), 2);
-        EXPECT_EQ(d.machine.ReadWord(DosMachine::CallerSegment, r.SP + 2), DosMachine::CallerSegment);
+        EXPECT_EQ(d.machine.ReadWord(DosMachine::CallerSegment, r.SP + 2),
+                  DosMachine::CallerSegment);
         EXPECT_EQ(d.machine.ReadWord(DosMachine::CallerSegment, r.SP + 4), in.Flags);
     }
 }
@@ -161,7 +168,8 @@ TEST(KorvaService, SetYearMovesTheWindowAndRefusesNoYears) {
     EXPECT_EQ(r.Out.BX, 1990);
     EXPECT_EQ(d.WindowStart(), 1990);
 
-    for (const std::uint16_t bad : {std::uint16_t{0}, std::uint16_t{99}, std::uint16_t{9900}, std::uint16_t{0xFFFF}}) {
+    for (const std::uint16_t bad :
+         {std::uint16_t{0}, std::uint16_t{99}, std::uint16_t{9900}, std::uint16_t{0xFFFF}}) {
         r = d.SetYear(bad);
         EXPECT_EQ(r.Out.AX, SetYearCall) << bad;
         EXPECT_FALSE(r.Out.Flags & FlagZF) << bad;
@@ -196,10 +204,10 @@ TEST(KorvaService, FlagsAreThoseOfOrAxAxWithInterruptsOn) {
         std::uint16_t in;
         bool zero, parity;
     } cases[] = {
-        {2000, true, true},   // 0
-        {1999, false, true},  // 99 = 63h, four bits
-        {0, false, false},    // 2000 = 07D0h, D0h has three bits
-        {99, false, true},    // 1999 = 07CFh, CFh has six bits
+        {2000, true, true},  // 0
+        {1999, false, true}, // 99 = 63h, four bits
+        {0, false, false},   // 2000 = 07D0h, D0h has three bits
+        {99, false, true},   // 1999 = 07CFh, CFh has six bits
     };
     for (const auto& c : cases) {
         // Carry, overflow, sign and direction set, interrupts off, as a caller may have them.

@@ -3,17 +3,15 @@
 // with KORVA.SYS loaded.
 
 #include "remedy/dosmachine.h"
-
 #include "scan/krvseek.h"
 #include "support/tempdir.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -30,7 +28,9 @@ using dw::testing::WriteBytes;
 
 const DosDate Dates[] = {{1999, 12, 31}, {2000, 1, 1}, {2000, 2, 29}, {2049, 12, 31}};
 
-std::string FixturePath(const std::string& name) { return std::string(FIXTURE_DIR) + "/" + name; }
+std::string FixturePath(const std::string& name) {
+    return std::string(FIXTURE_DIR) + "/" + name;
+}
 
 // An instance a fixture marks: the idiom's name and the file offset where it begins.
 struct Marked {
@@ -43,7 +43,8 @@ struct Marked {
 // "..@n.wide_Name", at its address (the program is loaded at 100h).
 std::vector<Marked> MarkedInstances(const std::string& fixture) {
     std::ifstream map(FixturePath(fixture.substr(0, fixture.find('.')) + ".MAP"));
-    const std::regex line(R"(^\s*([0-9A-Fa-f]+)\s+[0-9A-Fa-f]+\s+\.\.@\d+\.(expect|wide)_(\w+)\s*$)");
+    const std::regex line(
+        R"(^\s*([0-9A-Fa-f]+)\s+[0-9A-Fa-f]+\s+\.\.@\d+\.(expect|wide)_(\w+)\s*$)");
     std::vector<Marked> marked;
     std::string text;
     while (std::getline(map, text)) {
@@ -103,8 +104,8 @@ std::vector<Reported> ReadLog(const std::string& logPath, const PatternNames& na
         std::smatch m;
         if (std::regex_match(text, m, find)) {
             const auto it = names.SourceName.find(m[2]);
-            reported.push_back({it == names.SourceName.end() ? m[2].str() : it->second,
-                                std::stol(m[1])});
+            reported.push_back(
+                {it == names.SourceName.end() ? m[2].str() : it->second, std::stol(m[1])});
         }
     }
     return reported;
@@ -149,7 +150,9 @@ struct Behaviour {
     std::vector<std::string> fixed = std::vector<std::string>(std::size(Dates));
 };
 
-void PrintTo(const Behaviour& b, std::ostream* out) { *out << b.fixture; }
+void PrintTo(const Behaviour& b, std::ostream* out) {
+    *out << b.fixture;
+}
 
 std::string DateText(const DosDate& d) {
     char text[16];
@@ -167,7 +170,8 @@ std::vector<Behaviour> ReadBehaviours() {
         std::istringstream fields(line);
         std::string fixture, date, kind;
         fields >> fixture >> date >> kind;
-        std::string text = line.substr(std::min(line.size(), static_cast<std::size_t>(fields.tellg()) + 1));
+        std::string text =
+            line.substr(std::min(line.size(), static_cast<std::size_t>(fields.tellg()) + 1));
         for (std::size_t bar; (bar = text.find('|')) != std::string::npos;)
             text.replace(bar, 1, "\r\n");
         auto it = std::find_if(all.begin(), all.end(),
@@ -235,7 +239,8 @@ TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
         EXPECT_EQ(bare.Vector, 0x81) << b.fixture;
     }
 
-    ASSERT_EQ(Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"), 0)
+    ASSERT_EQ(Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"),
+              0)
         << ReadBytes(dir / "undo.out");
     EXPECT_EQ(ReadBytes(target), original) << b.fixture << " after undo";
 }
@@ -274,6 +279,20 @@ TEST(FixtureSearch, PatternKrvReportsExactlyTheFixableInstances) {
 
 TEST(FixtureSearch, SearchKrvAlsoReportsTheReportOnlyIdioms) {
     ExpectReportsOfEveryFixture("wide", SEARCH_KRV, SEARCH_SAV, true);
+}
+
+// The build writes the files with a fixed seed: writing the sources again gives the same bytes.
+TEST(ShippedPatterns, AreWhatTheSourcesGiveWithTheFixedSeed) {
+    TempDir dir;
+    for (const auto& [source, shipped] :
+         {std::pair{PATTERN_SAV, PATTERN_KRV}, std::pair{SEARCH_SAV, SEARCH_KRV}}) {
+        const std::string again = dir / "again.KRV";
+        ASSERT_EQ(std::system(("'" + std::string(REWRITE_PATH) + "' '" + source + "' '" + again +
+                               "' --seed " + PATTERN_SEED)
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(ReadBytes(again), ReadBytes(shipped)) << shipped;
+    }
 }
 
 TEST(ShippedPatterns, WideFileHoldsEveryFixAndFixFileOnlyRewritingEntries) {
