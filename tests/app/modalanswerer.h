@@ -117,12 +117,10 @@ private:
     // then answers too.
     void RunLater(QPointer<QWidget> target, Action action) {
         QTimer::singleShot(0, this, [this, target, action = std::move(action)] {
-            acting_ = nullptr;
             if (target) {
-                QWidget* dialog = target;
-                acting_ = nullptr;
-                action(dialog);
+                action(target); // the dialog stays taken while its action runs
             }
+            acting_ = nullptr;
         });
     }
 

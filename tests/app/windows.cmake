@@ -18,3 +18,12 @@ dw_add_qtest(app_dialogs_test dialogs_test.cpp)
 target_compile_definitions(app_dialogs_test PRIVATE
     DATEWISE_HELP_SOURCE="${CMAKE_SOURCE_DIR}/data/ZENTARO.HLP")
 dw_add_qtest(app_print_test print_test.cpp)
+
+# Not a test: pictures of the windows, for looking at them.
+add_executable(datewise_screenshots screenshots.cpp)
+target_link_libraries(datewise_screenshots PRIVATE datewise_ui datewise_warnings Qt6::Test)
+target_include_directories(datewise_screenshots PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(datewise_screenshots PRIVATE
+    DATEWISE_HELP_SOURCE="${CMAKE_SOURCE_DIR}/data/ZENTARO.HLP")
+set_target_properties(datewise_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+    ${CMAKE_BINARY_DIR}/tests)

@@ -26,13 +26,12 @@ TModAskBox::TModAskBox(QWidget* parent) : QDialog(parent) {
     Memo1->setGeometry(14, 32, 348, 160);
     Memo1->setReadOnly(true);
     Memo1->setPlainText(QStringLiteral(
-        "can not be modified now, because it is in use by another program.\n\n"
-        "Orvane DateWise can patch a temporary copy of the file now and write a batch file, "
-        "COPYFILE.BAT, that copies the patched copy over the file later. Choose "
-        "\"Indirectly Modify\" for that; when this run is over, restart the computer in MS-DOS "
+        "can not be modified now: another program is using it.\n\n"
+        "Indirectly Modify: a copy of the file is patched now, and the batch file COPYFILE.BAT "
+        "copies it over the file later. When this run is over, restart the computer in MS-DOS "
         "mode and run COPYFILE.BAT.\n\n"
-        "Choose \"Skip\" to leave this file alone; fix it in a later run, once the program "
-        "that uses it is closed. \"Cancel\" stops the whole search."));
+        "Skip: the file is left as it is; fix it in a later run, once the program that uses it "
+        "is closed.\n\nCancel: the whole search stops."));
 
     BtnIndirect = ResultButton(this, QStringLiteral("&Indirectly Modify"), ModalResult::Yes,
                                {14, 200, 130, 25}, "BtnIndirect");
