@@ -5,7 +5,6 @@
 #include "pattern/mmatch.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -27,8 +26,8 @@ const std::vector<std::uint8_t>& MachineCode() {
                 std::vector<std::uint8_t> out;
                 while (out.size() < BufferSize) {
                     out.insert(out.end(), bytes.begin(),
-                               bytes.begin() + static_cast<std::ptrdiff_t>(
-                                                   std::min(bytes.size(), BufferSize - out.size())));
+                               bytes.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                   bytes.size(), BufferSize - out.size())));
                 }
                 return out;
             }
@@ -68,7 +67,8 @@ template <class Search> void ScanAll(benchmark::State& state, Search search) {
 
 void BM_FindLiteral(benchmark::State& state, const char* anchor) {
     const dw::TMMatch m = Compiled(anchor);
-    ScanAll(state, [&](const std::uint8_t* data, int length) { return m.FindLiteral(data, length); });
+    ScanAll(state,
+            [&](const std::uint8_t* data, int length) { return m.FindLiteral(data, length); });
 }
 
 void BM_FindMatch(benchmark::State& state, const char* find) {

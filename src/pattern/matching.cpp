@@ -62,7 +62,8 @@ public:
 private:
     struct KeyHash {
         std::size_t operator()(const Key& key) const {
-            std::size_t h = std::hash<int>()(key.element) * 1000003U ^ std::hash<int>()(key.position);
+            std::size_t h =
+                std::hash<int>()(key.element) * 1000003U ^ std::hash<int>()(key.position);
             h = h * 31U + key.bound;
             for (const std::uint8_t value : key.values) {
                 h = h * 131U + value;
@@ -79,7 +80,8 @@ private:
             suffixVariables_[i] = suffixVariables_[i + 1];
             const auto number = static_cast<unsigned char>(pattern_.FindBytes[i]);
             if (pattern_.FindKind(i) == ElementKind::Variable && number < VariableCount) {
-                suffixVariables_[i] = static_cast<std::uint16_t>(suffixVariables_[i] | (1U << number));
+                suffixVariables_[i] =
+                    static_cast<std::uint16_t>(suffixVariables_[i] | (1U << number));
             }
         }
     }
@@ -123,8 +125,8 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
     }
     const bool leadingLiteral = FindKind(0) == ElementKind::Literal;
     const auto lead = static_cast<std::uint8_t>(FindBytes[0]);
-    const long gapCount = std::count(FindKinds.begin(), FindKinds.end(),
-                                     static_cast<char>(ElementKind::Gap));
+    const long gapCount =
+        std::count(FindKinds.begin(), FindKinds.end(), static_cast<char>(ElementKind::Gap));
     std::optional<FailedTries> tries;
     if (gapCount >= 2) {
         tries.emplace(*this);
@@ -132,9 +134,8 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
     // The bytes a leading set run accepts; other starts fail at once, as for a leading literal.
     std::array<bool, 256> setStarts{};
     const bool leadingSet = FindKind(0) == ElementKind::SetMember;
-    for (std::size_t i = 0; leadingSet && i < FindKinds.size() &&
-                            FindKind(i) == ElementKind::SetMember;
-         ++i) {
+    for (std::size_t i = 0;
+         leadingSet && i < FindKinds.size() && FindKind(i) == ElementKind::SetMember; ++i) {
         setStarts[static_cast<std::uint8_t>(FindBytes[i])] = true;
     }
     bool changed = true;
@@ -161,7 +162,8 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
     return -1;
 }
 
-bool TMMatch::MatchAt(const std::uint8_t* data, int length, int element, int position, bool& changed) {
+bool TMMatch::MatchAt(const std::uint8_t* data, int length, int element, int position,
+                      bool& changed) {
     return Match(data, length, element, position, changed, nullptr);
 }
 

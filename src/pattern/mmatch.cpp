@@ -13,7 +13,9 @@ namespace dw {
 
 namespace {
 
-bool IsFillerLetter(unsigned char c) { return (c >= 'G' && c <= 'Z') || (c >= 'g' && c <= 'z'); }
+bool IsFillerLetter(unsigned char c) {
+    return (c >= 'G' && c <= 'Z') || (c >= 'g' && c <= 'z');
+}
 
 int HexDigitValue(unsigned char c) {
     if (c >= '0' && c <= '9') {
@@ -28,7 +30,9 @@ int HexDigitValue(unsigned char c) {
     return -1;
 }
 
-bool EndsLine(unsigned char c) { return c < 32 || c == ';'; }
+bool EndsLine(unsigned char c) {
+    return c < 32 || c == ';';
+}
 
 void Append(std::string& bytes, std::string& kinds, int byte, ElementKind kind) {
     bytes += static_cast<char>(byte);
@@ -59,7 +63,9 @@ int ReadVariableNumber(std::string_view text, std::size_t& p) {
     return number.type == Symbol::Type::Digit ? number.value : 0;
 }
 
-bool IsChar(const Symbol& s, char c) { return s.type == Symbol::Type::Char && s.ch == c; }
+bool IsChar(const Symbol& s, char c) {
+    return s.type == Symbol::Type::Char && s.ch == c;
+}
 
 // The header reader's cursor: blanks are skipped, a ";" or a control character ends the line.
 class HeaderCursor {
@@ -163,7 +169,8 @@ void TMMatch::CompileFind(std::string_view text) {
     for (Symbol s = NextSymbol(text, p); s.type != Symbol::Type::End; s = NextSymbol(text, p)) {
         if (s.type == Symbol::Type::Digit) {
             const int byte = ReadByteAfter(s, text, p);
-            Append(FindBytes, FindKinds, byte, inSet ? ElementKind::SetMember : ElementKind::Literal);
+            Append(FindBytes, FindKinds, byte,
+                   inSet ? ElementKind::SetMember : ElementKind::Literal);
             if (!inSet) {
                 ++ElementCount;
             }

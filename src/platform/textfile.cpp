@@ -38,7 +38,9 @@ bool TextReader::Fill() {
     return end_ > 0;
 }
 
-bool TextReader::AtEnd() { return begin_ == end_ && !Fill(); }
+bool TextReader::AtEnd() {
+    return begin_ == end_ && !Fill();
+}
 
 std::string TextReader::ReadLine(std::size_t keep) {
     std::string line;
@@ -47,7 +49,8 @@ std::string TextReader::ReadLine(std::size_t keep) {
     while (begin_ < end_ || Fill()) {
         const char* start = buffer_.data() + begin_;
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-        const std::size_t piece = lf != nullptr ? static_cast<std::size_t>(lf - start) : end_ - begin_;
+        const std::size_t piece =
+            lf != nullptr ? static_cast<std::size_t>(lf - start) : end_ - begin_;
         if (line.size() < keep) {
             line.append(start, std::min(piece, keep - line.size()));
         }

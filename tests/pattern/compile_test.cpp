@@ -1,6 +1,5 @@
-#include "pattern/mmatch.h"
-
 #include "app/output.h"
+#include "pattern/mmatch.h"
 #include "pattern/patterns.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +25,8 @@ TEST(NextSymbol, SkipsFillerLettersAndTellsTheTwoKindsOfEnd) {
 
     std::size_t q = 0;
     const Symbol high = NextSymbol("\x80", q);
-    EXPECT_EQ(high.type, Symbol::Type::Char); // characters of code 128 and above stand for themselves
+    EXPECT_EQ(high.type,
+              Symbol::Type::Char); // characters of code 128 and above stand for themselves
     EXPECT_EQ(static_cast<unsigned char>(high.ch), 0x80);
 }
 
@@ -72,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"]", "", "", 1}, FindCase{"[3031][3233]", "30 31 32 33", "SSSS", 2},
         FindCase{"[30?31]", "30 3F 31", "SAS", 2},
         // control characters end the text; other characters are ignored
-        FindCase{"B8\t6C", "B8", "L", 1}, FindCase{"\x01" "B8", "", "", 0},
+        FindCase{"B8\t6C", "B8", "L", 1},
+        FindCase{"\x01"
+                 "B8",
+                 "", "", 0},
         FindCase{"\xB8 05 \x7F", "05", "L", 1}, FindCase{"", "", "", 0}));
 
 TEST(CompileFind, ReadsOnlyTheFirst255Characters) {
@@ -123,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"B8 6C", "9;1", "09 01", "LL"},
         // brackets and * use no position: *08 is the literal 08
         ReplaceCase{"B8 6C", "*08 90", "08 90", "LL"}, ReplaceCase{"B8 6C", "[90]", "90 3F", "LA"},
-        ReplaceCase{"B8 6C 07", "?5 %B", "3F 05 0B", "ALV"},
-        ReplaceCase{"", "90", "", ""}));
+        ReplaceCase{"B8 6C 07", "?5 %B", "3F 05 0B", "ALV"}, ReplaceCase{"", "90", "", ""}));
 
 struct HeaderCase {
     const char* line;
@@ -143,17 +145,14 @@ TEST_P(ParseHeaderCases, ReadsNameAndNumber) {
     EXPECT_EQ(m.Number, c.number);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ParseHeaderCases,
-                         ::testing::Values(HeaderCase{"@ 0", "0", 0},
-                                           HeaderCase{"# F_0 12", "F_0", 12},
-                                           HeaderCase{"# F_3, 7", "F_3", 0},
-                                           HeaderCase{"#", "", 0},
-                                           HeaderCase{" \t xx#Name -5", "Name", -5},
-                                           HeaderCase{"#A;comment 5", "A", 0},
-                                           HeaderCase{"#A\t 7", "A", 7},
-                                           HeaderCase{"# B.1 7", "B", 0},
-                                           HeaderCase{"#Max +32767", "Max", 32767},
-                                           HeaderCase{"@Min -32768", "Min", -32768}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseHeaderCases,
+    ::testing::Values(HeaderCase{"@ 0", "0", 0}, HeaderCase{"# F_0 12", "F_0", 12},
+                      HeaderCase{"# F_3, 7", "F_3", 0}, HeaderCase{"#", "", 0},
+                      HeaderCase{" \t xx#Name -5", "Name", -5}, HeaderCase{"#A;comment 5", "A", 0},
+                      HeaderCase{"#A\t 7", "A", 7}, HeaderCase{"# B.1 7", "B", 0},
+                      HeaderCase{"#Max +32767", "Max", 32767},
+                      HeaderCase{"@Min -32768", "Min", -32768}));
 
 TEST(ParseHeader, FailsWithThePlatformsTexts) {
     TMMatch m;

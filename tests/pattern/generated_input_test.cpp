@@ -8,9 +8,8 @@
 #include "scan/krvseek.h"
 #include "support/tempdir.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace dw {
@@ -33,8 +32,10 @@ public:
         const int length = OneIn(10) ? Below(400) : Below(40);
         std::string text;
         for (int i = 0; i < length; ++i) {
-            text += OneIn(4) ? static_cast<char>(Below(256))
-                             : alphabet[static_cast<std::size_t>(Below(static_cast<int>(alphabet.size())))];
+            text +=
+                OneIn(4)
+                    ? static_cast<char>(Below(256))
+                    : alphabet[static_cast<std::size_t>(Below(static_cast<int>(alphabet.size())))];
         }
         return text;
     }
@@ -125,7 +126,8 @@ private:
                 bool member = false;
                 for (;; ++i) {
                     member = member || static_cast<std::uint8_t>(m_.FindBytes[i]) == byte;
-                    if (i + 1 == m_.FindBytes.size() || m_.FindKind(i + 1) != ElementKind::SetMember) {
+                    if (i + 1 == m_.FindBytes.size() ||
+                        m_.FindKind(i + 1) != ElementKind::SetMember) {
                         break;
                     }
                 }
@@ -234,10 +236,9 @@ TEST(GeneratedInput, MatcherFindsWhatThePlainRulesFind) {
         int expected = -1;
         if (m.ElementCount > 0 && static_cast<std::size_t>(m.ElementCount) <= m.FindBytes.size()) {
             for (int s = 0; s + m.ElementCount <= length && expected < 0; ++s) {
-                if (std::equal(m.FindBytes.begin(), m.FindBytes.begin() + m.ElementCount,
-                               data.begin() + s, [](char a, std::uint8_t b) {
-                                   return static_cast<std::uint8_t>(a) == b;
-                               })) {
+                if (std::equal(
+                        m.FindBytes.begin(), m.FindBytes.begin() + m.ElementCount, data.begin() + s,
+                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
                     expected = s;
                 }
             }
@@ -371,6 +372,31 @@ TEST(GeneratedInput, LoaderEndsEveryFileWithRecordsOrItsOwnErrors) {
         EXPECT_EQ(back.MatchList.size(), seek.MatchList.size());
     }
     EXPECT_GT(loaded, 100);
+}
+
+TEST(GeneratedInput, LoaderSortsManyRecordsLongestFirstKeepingEachOnce) {
+    Generator gen(1900);
+    TempDir dir;
+    for (int round = 0; round < 20; ++round) {
+        std::string file = "@ 0\nB8\n";
+        const int count = 1 + gen.Below(300);
+        for (int i = 0; i < count; ++i) {
+            file += "# r" + std::to_string(i) + "\nB8" +
+                    std::string(static_cast<std::size_t>(gen.Below(12)), '?') + "\n??\n";
+        }
+        WriteBytes(dir / "Many.KRV", file);
+        TKRVSeek seek;
+        ASSERT_EQ(seek.LoadPatterns(dir / "Many.KRV"), count);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < seek.MatchList.size(); ++i) {
+            names.push_back(seek.MatchList[i]->Name);
+            if (i > 0) {
+                EXPECT_GE(seek.MatchList[i - 1]->ElementCount, seek.MatchList[i]->ElementCount);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+    }
 }
 
 } // namespace

@@ -1,15 +1,13 @@
-#include "pattern/loader.h"
-
 #include "app/output.h"
+#include "pattern/loader.h"
 #include "pattern/patterns.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/tempdir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace dw {
 namespace {
@@ -127,7 +125,10 @@ TEST_F(Loader, SortsLikeTheQuicksortSteps) {
         {{{"a", "B8 01"}, {"b", "B8 02"}, {"c", "B8 03"}}, {"c", "b", "a"}},
         {{{"s", "B8"}, {"l", "B8 01 02 03"}, {"m", "B8 01"}, {"m2", "B8 02"}},
          {"l", "m2", "m", "s"}},
-        {{{"x1", "B8 01"}, {"x4", "B8 01 02 03 04"}, {"x2", "B8 01 02"}, {"y2", "B8 05 06"},
+        {{{"x1", "B8 01"},
+          {"x4", "B8 01 02 03 04"},
+          {"x2", "B8 01 02"},
+          {"y2", "B8 05 06"},
           {"x3", "B8 01 02 03"}},
          {"x4", "x3", "y2", "x2", "x1"}},
     };
@@ -186,7 +187,8 @@ TEST_F(Loader, EveryFailureHasItsMessageAndClosesTheFile) {
              EXPECT_EQ(s.SchemeList.size(), 1U);
              EXPECT_EQ(s.MatchList.size(), 1U);
          }},
-        {"a header of spaces", "@ 0\nB8\n   \nB8\n??\n", "Pattern file is invalid or modified,(   )"},
+        {"a header of spaces", "@ 0\nB8\n   \nB8\n??\n",
+         "Pattern file is invalid or modified,(   )"},
         {"cut-off last entry", "@ 0\nB8\n# Z\n", "Match record Z not Include in scheme record"},
         {"header number not an integer", "@ 0\nB8\n# A 1x\nB8\n??\n",
          "'1x' is not a valid integer value"},
@@ -227,7 +229,8 @@ TEST_F(Loader, MissingFileAndReadErrorsAreRaised) {
 
 TEST(ReadPatternLine, PassesOverSkippedLinesOnly) {
     TempDir dir;
-    WriteBytes(dir / "lines", "\r\n  ; c\r\n * c\r\n \x01 c\r\n\tTAB\r\n  \r\n x;\r\n\x7F\r\n;tail");
+    WriteBytes(dir / "lines",
+               "\r\n  ; c\r\n * c\r\n \x01 c\r\n\tTAB\r\n  \r\n x;\r\n\x7F\r\n;tail");
     TextReader reader(dir / "lines");
     EXPECT_EQ(ReadPatternLine(reader), "  "); // spaces only is a line
     EXPECT_EQ(ReadPatternLine(reader), " x;");

@@ -1,5 +1,4 @@
 #include "pattern/mmatch.h"
-
 #include "pattern/patterns.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,11 @@
-#include "pattern/rewrite.h"
-
 #include "app/output.h"
 #include "pattern/patterns.h"
+#include "pattern/rewrite.h"
 #include "scan/krvseek.h"
 #include "support/tempdir.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <tuple>
 
@@ -19,7 +17,9 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-bool IsFiller(char c) { return c >= 'G' && c <= 'Z'; }
+bool IsFiller(char c) {
+    return c >= 'G' && c <= 'Z';
+}
 
 std::string WithoutFillers(std::string line) {
     std::erase_if(line, IsFiller);
@@ -114,9 +114,9 @@ TEST_F(Rewrite, WritesTheExampleFileInCanonicalForm) {
     const std::vector<std::string> lines = SplitCrLf(Write());
     std::vector<std::string> bare;
     std::transform(lines.begin(), lines.end(), std::back_inserter(bare), WithoutFillers);
-    EXPECT_EQ(bare, (std::vector<std::string>{"@ 0", "B86C07", "# F_0", "B86C07%1%2[0305]",
-                                              "??????%2%1??", "# F_1", "B86C07??*083D",
-                                              "??????????"}));
+    EXPECT_EQ(bare,
+              (std::vector<std::string>{"@ 0", "B86C07", "# F_0", "B86C07%1%2[0305]",
+                                        "??????%2%1??", "# F_1", "B86C07??*083D", "??????????"}));
     // header lines carry no fillers; pattern lines do
     EXPECT_EQ(lines[0], "@ 0");
     EXPECT_EQ(lines[2], "# F_0");

@@ -3,9 +3,8 @@
 #include "scan/krvseek.h"
 #include "support/tempdir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 namespace dw {

@@ -1,10 +1,9 @@
 #include "app/output.h"
-
 #include "support/recordingdisplay.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
+#include <utility>
+#include <vector>
 
 namespace dw {
 namespace {
@@ -68,36 +67,47 @@ TEST_F(Output, WithoutADisplayNothingIsShown) {
     SetDisplay(&display);
 }
 
+enum class Op { Start, Advance, Show };
+
 struct GaugeCase {
     const char* name;
-    std::function<void()> steps;
+    std::vector<std::pair<Op, std::int64_t>> steps;
     std::vector<int> shown; // every value handed to the display, in order
     std::int64_t done;
 };
 
 TEST_F(Output, GaugeShowsWholePercentagesAndRepaintsOnlyOnAChange) {
+    using enum Op;
     const std::vector<GaugeCase> cases = {
-        {"advance then show", [] { GaugeStart(1000); GaugeAdvance(250); GaugeShow(500); },
-         {25, 75}, 250},
-        {"truncation", [] { GaugeStart(200); GaugeAdvance(33); }, {16}, 33},
-        {"no total", [] { GaugeStart(0); GaugeAdvance(10); GaugeShow(10); }, {}, 10},
-        {"negative total while counting", [] { GaugeStart(-1); GaugeAdvance(3); GaugeShow(3); },
-         {}, 3},
-        {"past 100 stays",
-         [] { GaugeStart(100); GaugeAdvance(60); GaugeShow(50); GaugeAdvance(50); }, {60}, 110},
-        {"below 0 stays", [] { GaugeStart(100); GaugeAdvance(-10); }, {}, -10},
+        {"advance then show", {{Start, 1000}, {Advance, 250}, {Show, 500}}, {25, 75}, 250},
+        {"truncation", {{Start, 200}, {Advance, 33}}, {16}, 33},
+        {"no total", {{Start, 0}, {Advance, 10}, {Show, 10}}, {}, 10},
+        {"negative total while counting", {{Start, -1}, {Advance, 3}, {Show, 3}}, {}, 3},
+        {"past 100 stays", {{Start, 100}, {Advance, 60}, {Show, 50}, {Advance, 50}}, {60}, 110},
+        {"below 0 stays", {{Start, 100}, {Advance, -10}}, {}, -10},
         {"unchanged is not repainted",
-         [] { GaugeStart(1000); GaugeAdvance(1); GaugeAdvance(9); GaugeAdvance(5); GaugeShow(4); },
-         {1}, 15},
-        {"a new start shows 0", [] { GaugeStart(100); GaugeAdvance(60); GaugeStart(50); },
-         {60, 0}, 0},
-        {"64-bit amounts", [] { GaugeStart(4'000'000'000); GaugeAdvance(3'000'000'000); }, {75},
-         3'000'000'000},
+         {{Start, 1000}, {Advance, 1}, {Advance, 9}, {Advance, 5}, {Show, 4}},
+         {1},
+         15},
+        {"a new start shows 0", {{Start, 100}, {Advance, 60}, {Start, 50}}, {60, 0}, 0},
+        {"64-bit amounts", {{Start, 4'000'000'000}, {Advance, 3'000'000'000}}, {75}, 3'000'000'000},
     };
     for (const GaugeCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        c.steps();
+        for (const auto& [op, amount] : c.steps) {
+            switch (op) {
+            case Start:
+                GaugeStart(amount);
+                break;
+            case Advance:
+                GaugeAdvance(amount);
+                break;
+            case Show:
+                GaugeShow(amount);
+                break;
+            }
+        }
         EXPECT_EQ(display.Gauge, c.shown);
         EXPECT_EQ(GaugeDone(), c.done);
     }

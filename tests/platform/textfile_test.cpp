@@ -1,12 +1,10 @@
-#include "platform/textfile.h"
-
 #include "platform/exceptions.h"
+#include "platform/textfile.h"
 #include "platform/writefault.h"
 #include "support/tempdir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace dw {
 namespace {
