@@ -1,5 +1,6 @@
-# The installed program folder holds everything that runs side by side; bin gets links to the
-# program and the companion, and the desktop gets an entry with the program's icon.
+# The installed program folder holds everything that runs side by side (the program finds its
+# files beside itself); bin gets links to the program and the companion, and the desktop an entry
+# with the program's icon.
 install(TARGETS datewise RUNTIME DESTINATION ${DATEWISE_INSTALL_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/ZENTARO.HLP DESTINATION ${DATEWISE_INSTALL_DIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/orvane-datewise.desktop
@@ -8,15 +9,9 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/images/icon.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME orvane-datewise.svg)
 
-# What the other parts deliver is known only once every directory has been read.
-function(dw_install_delivered_files)
-    if(TARGET datewise-cli)
-        install(TARGETS datewise-cli RUNTIME DESTINATION ${DATEWISE_INSTALL_DIR})
-    endif()
-    # Generated beside the program by the build; OPTIONAL while a part is still missing.
-    foreach(name Pattern.KRV Search.KRV KORVA.SYS)
-        install(FILES ${DATEWISE_BIN_DIR}/${name} DESTINATION ${DATEWISE_INSTALL_DIR} OPTIONAL)
-    endforeach()
+# The companion, the pattern files and the driver install themselves into the same folder. The
+# links in bin are made last, for whichever of the two programs is there by then.
+function(dw_install_program_links)
     foreach(program datewise datewise-cli)
         install(CODE "
             set(folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${DATEWISE_INSTALL_DIR}\")
@@ -25,7 +20,8 @@ function(dw_install_delivered_files)
                 file(CREATE_LINK \"\${CMAKE_INSTALL_PREFIX}/${DATEWISE_INSTALL_DIR}/${program}\"
                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
                      SYMBOLIC)
+                message(STATUS \"Linking: \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
             endif()")
     endforeach()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL dw_install_delivered_files)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL dw_install_program_links)
