@@ -25,3 +25,13 @@ function(dw_install_program_links)
     endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL dw_install_program_links)
+
+# Building the program alone (scripts/run.sh) also builds the files it needs beside it.
+function(dw_program_needs_its_files)
+    foreach(needed datewise_patterns korva_sys)
+        if(TARGET ${needed})
+            add_dependencies(datewise ${needed})
+        endif()
+    endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL dw_program_needs_its_files)
