@@ -13,7 +13,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -43,14 +42,20 @@ struct Marked {
 // "..@n.wide_Name", at its address (the program is loaded at 100h).
 std::vector<Marked> MarkedInstances(const std::string& fixture) {
     std::ifstream map(FixturePath(fixture.substr(0, fixture.find('.')) + ".MAP"));
-    const std::regex line(
-        R"(^\s*([0-9A-Fa-f]+)\s+[0-9A-Fa-f]+\s+\.\.@\d+\.(expect|wide)_(\w+)\s*$)");
     std::vector<Marked> marked;
     std::string text;
     while (std::getline(map, text)) {
-        std::smatch m;
-        if (std::regex_match(text, m, line))
-            marked.push_back({m[3], std::stol(m[1], nullptr, 16) - 0x100, m[2] == "wide"});
+        std::istringstream fields(text);
+        std::string real, virt, label;
+        if (!(fields >> real >> virt >> label) || label.rfind("..@", 0) != 0)
+            continue;
+        const std::string tag = label.substr(label.find('.', 3) + 1); // expect_Name or wide_Name
+        const std::size_t underscore = tag.find('_');
+        const std::string kind = tag.substr(0, underscore);
+        if (kind != "expect" && kind != "wide")
+            continue;
+        marked.push_back(
+            {tag.substr(underscore + 1), std::stol(real, nullptr, 16) - 0x100, kind == "wide"});
     }
     std::sort(marked.begin(), marked.end(),
               [](const Marked& a, const Marked& b) { return a.Offset < b.Offset; });
@@ -95,18 +100,22 @@ std::ostream& operator<<(std::ostream& out, const Reported& r) {
     return out << r.Name << " at " << r.Position;
 }
 
+// "Find In PATH at POSITION, (NAME)" lines of the log.
 std::vector<Reported> ReadLog(const std::string& logPath, const PatternNames& names) {
     std::ifstream log(logPath);
-    const std::regex find(R"(^Find In .* at (-?\d+), \((\w+)\)\r?$)");
     std::vector<Reported> reported;
     std::string text;
     while (std::getline(log, text)) {
-        std::smatch m;
-        if (std::regex_match(text, m, find)) {
-            const auto it = names.SourceName.find(m[2]);
-            reported.push_back(
-                {it == names.SourceName.end() ? m[2].str() : it->second, std::stol(m[1])});
-        }
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        const std::size_t at = text.rfind(" at "), open = text.rfind(", (");
+        if (text.rfind("Find In ", 0) != 0 || at == std::string::npos ||
+            open == std::string::npos || open < at || text.back() != ')')
+            continue;
+        const std::string name = text.substr(open + 3, text.size() - open - 4);
+        const auto it = names.SourceName.find(name);
+        reported.push_back({it == names.SourceName.end() ? name : it->second,
+                            std::stol(text.substr(at + 4, open - at - 4))});
     }
     return reported;
 }
