@@ -103,6 +103,7 @@ TEST(KorvaInit, StartYearFromTheDeviceLine) {
         {"C:\\TOOLS\\KORVA.SYS 99", 1950},    // too small for a first year
         {"C:\\TOOLS\\KORVA.SYS 9900", 1950},  // the window would run past 9999
         {"C:\\TOOLS\\KORVA.SYS 65536", 1950}, // would wrap a word
+        {"C:\\TOOLS\\KORVA.SYS 65636", 1950}, // wraps to 100 in a word
         {"C:\\TOOLS\\KORVA.SYS -1950", 1950},
     };
     for (const auto& c : cases) {
