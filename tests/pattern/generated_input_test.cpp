@@ -288,7 +288,7 @@ TEST(GeneratedInput, LongSearchesWithGapsFindWhatThePlainRulesFind) {
     }
 }
 
-TEST(GeneratedInput, ManyLongGapsStillEndQuickly) {
+TEST(GeneratedInput, ManyLongGapsEndWithoutTryingEveryCombination) {
     // Without remembering failed tries this takes about 256^6 steps.
     TMMatch m = Compiled("?? *FF ?? *FF ?? *FF ?? *FF ?? *FF ?? *FF ?? 3D");
     std::vector<std::uint8_t> data(2000, 0x00);
