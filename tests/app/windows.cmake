@@ -27,3 +27,11 @@ target_compile_definitions(datewise_screenshots PRIVATE
     DATEWISE_HELP_SOURCE="${CMAKE_SOURCE_DIR}/data/ZENTARO.HLP")
 set_target_properties(datewise_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY
     ${CMAKE_BINARY_DIR}/tests)
+
+# Not a test: a timed Search in the window, to compare with the companion.
+add_executable(datewise_searchtiming searchtiming.cpp)
+target_link_libraries(datewise_searchtiming PRIVATE datewise_ui datewise_warnings Qt6::Test)
+target_include_directories(datewise_searchtiming PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(datewise_searchtiming PRIVATE DATEWISE_BIN_DIR="${DATEWISE_BIN_DIR}")
+set_target_properties(datewise_searchtiming PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+    ${CMAKE_BINARY_DIR}/tests)

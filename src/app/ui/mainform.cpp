@@ -326,6 +326,7 @@ void TMainForm::RunCommandFrame(ScanCommand command) {
     std::exception_ptr error;
     try {
         SetBusyControls(true);
+        questions_.CommandStarts();
         RunCommand(command, *Seek, Options(), ScanPath(), [this] { ShowResultWindow(); });
     } catch (...) {
         error = std::current_exception();

@@ -112,8 +112,12 @@ ModalResult WindowQuestions::AskInUseBox(const std::string& label) {
 }
 
 void WindowQuestions::ProcessMessages() {
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventPeriodMs) {
+        return;
+    }
     refresh_(false);
     QCoreApplication::processEvents();
+    sinceEvents_.restart();
 }
 
 } // namespace dw::ui

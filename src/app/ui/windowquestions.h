@@ -4,6 +4,8 @@
 
 #include "app/questions.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 class QWidget;
@@ -12,17 +14,25 @@ namespace dw::ui {
 
 class WindowQuestions : public Questions {
 public:
-    // beforeBox runs before any box is shown and at every ProcessMessages, so the screen is
-    // current when the user is asked.
+    // refresh runs before any box is shown (forced) and when messages are let through, so the
+    // screen is current when the user is asked.
     WindowQuestions(QWidget* owner, std::function<void(bool force)> refresh);
 
     ModalResult MessageBox(BoxKind kind, const std::vector<ModalResult>& buttons,
                            const std::string& text) override;
     ModalResult AskModifyBox(const std::string& question) override;
     ModalResult AskInUseBox(const std::string& label) override;
+    // Pending messages are let through at most once per EventPeriodMs: a pass through the event
+    // loop for every kilobyte read would cost more than the search itself. Stop still gets
+    // through within milliseconds.
     void ProcessMessages() override;
+    static constexpr int EventPeriodMs = 5;
+
+    // A command starts: its first chance to let messages through is taken.
+    void CommandStarts() { sinceEvents_.invalidate(); }
 
 private:
+    QElapsedTimer sinceEvents_;
     QWidget* owner_;
     std::function<void(bool)> refresh_;
 };
