@@ -30,11 +30,17 @@ std::string DriveCDir() {
     return dataHome + "/OrvaneDateWisePlus/drive_c";
 }
 
-void SetDriveCDir(const std::string& directory) { driveCOverride = directory; }
+void SetDriveCDir(const std::string& directory) {
+    driveCOverride = directory;
+}
 
-std::string ConfigSysPath() { return DriveCDir() + "/CONFIG.SYS"; }
+std::string ConfigSysPath() {
+    return DriveCDir() + "/CONFIG.SYS";
+}
 
-void ConnectDateDevice(DateDevice* device) { residentDevice = device; }
+void ConnectDateDevice(DateDevice* device) {
+    residentDevice = device;
+}
 
 std::uint16_t CallProbeInterrupt(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx) {
     return residentDevice != nullptr ? residentDevice->ProbeInterrupt(ax, bx, cx) : 0;
@@ -46,7 +52,9 @@ void CallServiceInterrupt(std::uint8_t al, std::uint8_t ah, std::uint16_t bx) {
     }
 }
 
-void SetEndSessionHandler(EndSessionHandler handler) { endSession = std::move(handler); }
+void SetEndSessionHandler(EndSessionHandler handler) {
+    endSession = std::move(handler);
+}
 
 bool ExitWindows(int returnCode) {
     if (endSession) {

@@ -19,7 +19,9 @@ namespace dw::testing {
 namespace {
 
 // Runs work at the first moment the running command lets window messages through.
-void DuringTheRun(std::function<void()> work) { QTimer::singleShot(0, std::move(work)); }
+void DuringTheRun(std::function<void()> work) {
+    QTimer::singleShot(0, std::move(work));
+}
 
 bool Fixed(const std::string& bytes, std::size_t at) {
     return bytes.compare(at, SubFixed.size(), SubFixed) == 0;
@@ -46,7 +48,8 @@ private slots:
         QTest::addColumn<QList<bool>>("fixed"); // A@100, A@2000, B@50, B@3000
         QTest::newRow("Yes, No, Yes all")
             << QStringList{"&Yes", "&No", "Yes &all"} << QList<bool>{true, false, true, true};
-        QTest::newRow("No All") << QStringList{"N&o All"} << QList<bool>{false, false, false, false};
+        QTest::newRow("No All") << QStringList{"N&o All"}
+                                << QList<bool>{false, false, false, false};
         QTest::newRow("Yes, Yes, No, No")
             << QStringList{"&Yes", "&Yes", "&No", "&No"} << QList<bool>{true, true, false, false};
     }
@@ -109,8 +112,8 @@ private slots:
         bool checked = false;
         DuringTheRun([&] {
             QVERIFY(form.Busy);
-            for (QToolButton* b :
-                 {form.EBSearchFix, form.EBSearchOnly, form.EBWideSearch, form.EBUndoFix, form.EBHelp}) {
+            for (QToolButton* b : {form.EBSearchFix, form.EBSearchOnly, form.EBWideSearch,
+                                   form.EBUndoFix, form.EBHelp}) {
                 QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
             }
             for (QAction* a : {form.SearchFix1, form.SearchOnly1, form.WideSearch1, form.UndoFix1,
@@ -210,7 +213,8 @@ private slots:
         form.OverwriteLog = false; // a log now, but the option is off
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
     }
 
     void stopEndsTheRunWithItsTotalsAndTheResultWindow() {
@@ -223,7 +227,8 @@ private slots:
         DuringTheRun([&] { form.EBStop->click(); });
         form.EBSearchOnlyClick();
 
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         const QStringList lines = Lines(form);
         QVERIFY(lines.filter("B.EXE").isEmpty());
         QVERIFY(lines.filter("A.EXE,").isEmpty()); // the instance at its end was never reached
@@ -240,7 +245,8 @@ private slots:
         answerer.Press("ErrorBox", "OK");
         form.EBSearchOnlyClick();
 
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         const auto& box = answerer.Answered[1];
         QCOMPARE(box.caption, QStringLiteral("Orvane DateWise Plus"));
         QCOMPARE(box.text, QString::fromStdString("Pattern File \"" + form.PatternFile +
@@ -267,7 +273,8 @@ private slots:
             ButtonOf(dialog, "&OK")->click();
         });
         form.EBUndoFixClick();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         QCOMPARE(ReadBytes(fixture.tree / "A.EXE"), a);
         QVERIFY(undoResult.startsWith("Undo Orvane DateWise in files \""));
         QVERIFY(undoResult.contains("1 File(s) searched 2 instance(s) undo in 1 File(s)"));
@@ -286,11 +293,12 @@ private slots:
             .Press("InfoForm", "&OK");
         form.EBSearchFixClick();
 
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         const auto& inUse = answerer.Answered[2];
         QCOMPARE(inUse.caption, QStringLiteral("Indirectly Modify File"));
-        QVERIFY(inUse.text.startsWith(QString::fromStdString(
-            "file \"" + fixture.tree / "SLEEP.EXE" + "\" ")));
+        QVERIFY(inUse.text.startsWith(
+            QString::fromStdString("file \"" + fixture.tree / "SLEEP.EXE" + "\" ")));
         QCOMPARE(answerer.Answered[3].text,
                  QString::fromStdString("Undirectly modify used,please run \"" +
                                         fixture.home / "COPYFILE.BAT\""));
@@ -307,7 +315,8 @@ private slots:
             .Expect("ModAskBox", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); })
             .Press("ErrorBox", "OK");
         form.EBSearchFixClick();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         QCOMPARE(answerer.Answered[3].text,
                  QString::fromStdString("File " + fixture.tree / "SLEEP.EXE" +
                                         " can not be modified,Search is canceled."));

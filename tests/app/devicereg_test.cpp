@@ -7,9 +7,8 @@
 #include "support/scriptedquestions.h"
 #include "support/tempdir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -101,21 +100,18 @@ TEST_F(DeviceRegTest, WriterReplacesEveryDriverLineOrInsertsOneFirst) {
         std::string after;
     };
     const Case cases[] = {
-        {"missing file is created", std::nullopt, 1950,
-         "DEVICE=/opt/tools/KORVA.SYS 1950\r\n"},
+        {"missing file is created", std::nullopt, 1950, "DEVICE=/opt/tools/KORVA.SYS 1950\r\n"},
         {"third line replaced in its place",
          "FILES=40\r\nBUFFERS=20\r\ndevice=c:\\old\\korva.sys 1900\r\nSHELL=COMMAND.COM\r\n", 1980,
          "FILES=40\r\nBUFFERS=20\r\nDEVICE=/opt/tools/KORVA.SYS 1980\r\nSHELL=COMMAND.COM\r\n"},
         {"two driver lines both replaced", "REM korva.sys\r\nFILES=40\r\nDEVICE=KORVA.SYS\r\n",
          2001,
          "DEVICE=/opt/tools/KORVA.SYS 2001\r\nFILES=40\r\nDEVICE=/opt/tools/KORVA.SYS 2001\r\n"},
-        {"no driver line: new first line, lone LF and missing end repaired",
-         "FILES=40\nBUFFERS=20", 1950,
-         "DEVICE=/opt/tools/KORVA.SYS 1950\r\nFILES=40\r\nBUFFERS=20\r\n"},
+        {"no driver line: new first line, lone LF and missing end repaired", "FILES=40\nBUFFERS=20",
+         1950, "DEVICE=/opt/tools/KORVA.SYS 1950\r\nFILES=40\r\nBUFFERS=20\r\n"},
         {"year 0 written as 1950", "DEVICE=KORVA.SYS 1900\r\n", 0,
          "DEVICE=/opt/tools/KORVA.SYS 1950\r\n"},
-        {"negative year written as 1950", std::nullopt, -7,
-         "DEVICE=/opt/tools/KORVA.SYS 1950\r\n"},
+        {"negative year written as 1950", std::nullopt, -7, "DEVICE=/opt/tools/KORVA.SYS 1950\r\n"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(ConfigSysPath());

@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
-
 #include <sys/stat.h>
 
 namespace dw::testing {
@@ -95,7 +94,8 @@ private slots:
             ButtonOf(dialog, "OK")->click();
         });
         form.Option1->trigger();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         QCOMPARE(form.PatternFile, std::string("/srv/P.KRV"));
         QCOMPARE(form.SearchPatternFile, std::string("/srv/S.KRV"));
         QCOMPARE(form.LogFile, longName.substr(0, 255)); // taken as typed, cut to 255
@@ -156,7 +156,8 @@ private slots:
         });
         options.SpeedButton3Click();
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
-        QCOMPARE(dialogTitle, QStringLiteral("Please Create a file to save KORVA  Procedure Record "));
+        QCOMPARE(dialogTitle,
+                 QStringLiteral("Please Create a file to save KORVA  Procedure Record "));
         // The dialog shows only the name part of what it was given.
         const QString given = QString::fromStdString(longPath).left(79);
         QCOMPARE(offered, QFileInfo(given).fileName());
@@ -169,10 +170,22 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
-        QTest::newRow("start 1999") << "start" << "1999" << "1999" << "2098";
-        QTest::newRow("end 2000") << "end" << "2000" << "1901" << "2000";
-        QTest::newRow("leading zeros rewritten once") << "start" << "0195" << "195" << "294";
-        QTest::newRow("empty start keeps the end") << "start" << "" << "" << "2049";
+        QTest::newRow("start 1999") << "start"
+                                    << "1999"
+                                    << "1999"
+                                    << "2098";
+        QTest::newRow("end 2000") << "end"
+                                  << "2000"
+                                  << "1901"
+                                  << "2000";
+        QTest::newRow("leading zeros rewritten once") << "start"
+                                                      << "0195"
+                                                      << "195"
+                                                      << "294";
+        QTest::newRow("empty start keeps the end") << "start"
+                                                   << ""
+                                                   << ""
+                                                   << "2049";
     }
     void yearFieldsAreCoupled() {
         QFETCH(QString, field);
@@ -219,7 +232,8 @@ private slots:
             answerer.Press("ErrorBox", "OK").Press("YearSetForm", "Cancel"); // still open
         }
         const int result = years.exec();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         QCOMPARE(result == QDialog::Accepted, accepted);
         if (!accepted) {
             QCOMPARE(answerer.Answered[1].text, error);
@@ -245,10 +259,12 @@ private slots:
         form.SetRange1->trigger();
         ConnectDateDevice(nullptr);
 
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         QCOMPARE(form.StartYear, std::int16_t{1980});
-        QCOMPARE(ReadBytes(ConfigSysPath()), "FILES=40\r\nBUFFERS=20\r\nDEVICE=" + fixture.home.Path() +
-                                                 "/KORVA.SYS 1980\r\nSHELL=C:\\COMMAND.COM\r\n");
+        QCOMPARE(ReadBytes(ConfigSysPath()),
+                 "FILES=40\r\nBUFFERS=20\r\nDEVICE=" + fixture.home.Path() +
+                     "/KORVA.SYS 1980\r\nSHELL=C:\\COMMAND.COM\r\n");
         QCOMPARE(driver.Years, std::vector<std::uint16_t>{1980});
     }
 
@@ -268,8 +284,10 @@ private slots:
 
         answerer.Press("YearSetForm", "OK");
         form.SetYear1Click();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
-        QCOMPARE(ReadBytes(ConfigSysPath()), "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1950\r\n");
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
+        QCOMPARE(ReadBytes(ConfigSysPath()),
+                 "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1950\r\n");
     }
 
     void setRangeAfterAFailedStartUpShowsTheRebootNotice() {
@@ -279,7 +297,8 @@ private slots:
         form.DeviceRegistered = false; // as after a start-up whose write failed
         answerer.Press("YearSetForm", "OK").Press("MessageBox", "OK");
         form.SetYear1Click();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         QVERIFY(answerer.Answered[2].text.startsWith("KORVA.sys driver has been added"));
         QCOMPARE(fixture.sessionEnds, std::vector<int>{0});
     }
@@ -313,7 +332,8 @@ private slots:
         answerer.Press("AboutBox", "OK").Press("AboutBox", "OK");
         form.About1->trigger();
         QTest::mouseDClick(form.Logo, Qt::LeftButton);
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
     }
 
     void setRangeWriteErrorKeepsTheNewYear() {
@@ -329,7 +349,8 @@ private slots:
         });
         answerer.Press("ErrorBox", "OK");
         form.SetRange1->trigger();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         QCOMPARE(form.StartYear, std::int16_t{2001});
         QCOMPARE(ReadBytes(ConfigSysPath()), before);
     }

@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-
 #include <deque>
 #include <functional>
 

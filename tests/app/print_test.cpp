@@ -6,9 +6,9 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPrintDialog>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 namespace dw::testing {
@@ -55,7 +55,8 @@ void PrintTo(ui::TMainForm& form, const QString& pdf) {
 }
 
 void AcceptPrintDialog(ModalAnswerer& answerer) {
-    answerer.Expect("PrintDialog", [](QWidget* dialog) { static_cast<QPrintDialog*>(dialog)->accept(); });
+    answerer.Expect("PrintDialog",
+                    [](QWidget* dialog) { static_cast<QPrintDialog*>(dialog)->accept(); });
 }
 
 } // namespace
@@ -70,8 +71,8 @@ private slots:
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         const QStringList lines = {"Search Y2K without Fix in files \"/srv/*.*\"",
-                                   "Count 3 file(s),0.06 MB are scanning",
-                                   "  1 /srv/A.EXE,68", "3 File(s) Searched 1 instance(s) found in 1 File(s)"};
+                                   "Count 3 file(s),0.06 MB are scanning", "  1 /srv/A.EXE,68",
+                                   "3 File(s) Searched 1 instance(s) found in 1 File(s)"};
         for (const QString& line : lines) {
             form.AppendMessage(line.toStdString());
         }
@@ -79,7 +80,8 @@ private slots:
         PrintTo(form, menuPdf);
         AcceptPrintDialog(answerer);
         form.Printer1->trigger();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         QStringList expected{Header, Rule};
         for (const QString& line : lines) {
             expected << line.trimmed(); // the text of a PDF has no leading blanks
@@ -94,7 +96,8 @@ private slots:
         info.MemoMsg->setPlainText("something else");
         AcceptPrintDialog(answerer);
         info.BtnPrint->click();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         QCOMPARE(PdfLines(windowPdf), PdfLines(menuPdf));
     }
 
@@ -117,7 +120,8 @@ private slots:
         form.AppendMessage("a line");
         const QString pdf = QString::fromStdString(fixture.tree / "cancel.pdf");
         PrintTo(form, pdf);
-        answerer.Expect("PrintDialog", [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        answerer.Expect("PrintDialog",
+                        [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
         form.Printer1Click();
         QVERIFY(answerer.AllAnswered());
         QVERIFY(!QFileInfo::exists(pdf));
@@ -160,7 +164,8 @@ private slots:
         AcceptPrintDialog(answerer);
         answerer.Press("ErrorBox", "OK");
         form.Printer1->trigger();
-        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(), qPrintable(Report(answerer)));
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
         QCOMPARE(answerer.Answered[2].caption, QStringLiteral("Orvane DateWise Plus"));
     }
 };

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QToolButton>
-
 #include <filesystem>
 #include <iostream>
 

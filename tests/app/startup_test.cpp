@@ -46,7 +46,8 @@ private slots:
         fixture.Start(answerer);
         QCOMPARE(fixture.sessionEnds, std::vector<int>{0});
         QVERIFY(ui::ApplicationTerminated());
-        QCOMPARE(ReadBytes(ConfigSysPath()), "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1950\r\n");
+        QCOMPARE(ReadBytes(ConfigSysPath()),
+                 "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1950\r\n");
     }
 
     void missingLineAnsweredNoEndsWithConfigSysUntouched_data() {

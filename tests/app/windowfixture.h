@@ -12,7 +12,6 @@
 #include "support/tempdir.h"
 
 #include <QLineEdit>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +20,8 @@
 namespace dw::testing {
 
 // A pattern file of one anchor and one match: SUB AX,1900 becomes INT 81h and a NOP.
-inline const std::string SubPatternFile = "@ 0\r\n2D 6C 07\r\n# SUB1900\r\n2D 6C 07\r\nCD 81 90\r\n";
+inline const std::string SubPatternFile =
+    "@ 0\r\n2D 6C 07\r\n# SUB1900\r\n2D 6C 07\r\nCD 81 90\r\n";
 inline const std::string SubBytes = "\x2D\x6C\x07";
 inline const std::string SubFixed = "\xCD\x81\x90";
 
@@ -45,7 +45,8 @@ public:
     std::vector<int> sessionEnds;
     bool refuseSessionEnd = true;
 
-    explicit WindowFixture(std::optional<std::string> config = DeviceLine("/opt/x", 1950) + "\r\n") {
+    explicit WindowFixture(std::optional<std::string> config = DeviceLine("/opt/x", 1950) +
+                                                               "\r\n") {
         ui::ResetApplicationTermination();
         SetDriveCDir(drive.Path());
         if (config) {
@@ -73,7 +74,7 @@ public:
     // Creates the main window and runs its creation handler; the splash is closed by a key.
     ui::TMainForm& Start(ModalAnswerer& answerer) {
         answerer.ExpectFirst(QStringLiteral("SplashForm"),
-                        [](QWidget* splash) { QTest::keyClick(splash, Qt::Key_Space); });
+                             [](QWidget* splash) { QTest::keyClick(splash, Qt::Key_Space); });
         form = std::make_unique<ui::TMainForm>(ui::TMainForm::Setup{home.Path()});
         form->FormCreate();
         return *form;

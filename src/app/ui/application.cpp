@@ -15,9 +15,13 @@ void TerminateApplication() {
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-bool ApplicationTerminated() { return terminated; }
+bool ApplicationTerminated() {
+    return terminated;
+}
 
-void ResetApplicationTermination() { terminated = false; }
+void ResetApplicationTermination() {
+    terminated = false;
+}
 
 void UseDesignFont() {
     // The windows were laid out for an 11-pixel system font; the condensed face keeps every
@@ -32,7 +36,9 @@ void UseDesignFont() {
 #include <QScreen>
 #include <QWidget>
 
-static void InitPictureResources() { Q_INIT_RESOURCE(images); }
+static void InitPictureResources() {
+    Q_INIT_RESOURCE(images);
+}
 
 namespace dw::ui {
 

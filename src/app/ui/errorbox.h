@@ -16,8 +16,7 @@ void ShowErrorBox(QWidget* parent, const std::string& message);
 void HandleException(QWidget* parent, std::exception_ptr error);
 
 // Runs work and shows whatever leaves it; returns false when something did.
-template <class Work>
-bool Guarded(QWidget* parent, Work&& work) {
+template <class Work> bool Guarded(QWidget* parent, Work&& work) {
     try {
         work();
         return true;

@@ -5,7 +5,6 @@
 
 #include <QFileDialog>
 #include <QString>
-
 #include <optional>
 
 namespace dw::ui {
@@ -14,10 +13,10 @@ inline constexpr int DialogNameLimit = 79;
 
 struct FileChoice {
     QString Title;
-    QString Filter;        // Qt form: "Name (*.X);;All Files (*)"
-    QString DefaultSuffix; // empty: none
-    QString Directory;     // empty: the dialog's own choice
-    QString FileName;      // offered; cut to DialogNameLimit
+    QString Filter;         // Qt form: "Name (*.X);;All Files (*)"
+    QString DefaultSuffix;  // empty: none
+    QString Directory;      // empty: the dialog's own choice
+    QString FileName;       // offered; cut to DialogNameLimit
     bool ForSaving = false; // asks before an existing file is overwritten
 };
 

@@ -4,7 +4,9 @@
 
 namespace dw::ui {
 
-TGauge::TGauge(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("Gauge")); }
+TGauge::TGauge(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Gauge"));
+}
 
 void TGauge::SetProgress(int percent) {
     if (percent < 0 || percent > 100 || percent == progress_) {

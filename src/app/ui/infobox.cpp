@@ -32,8 +32,8 @@ TInfoBoxForm::TInfoBoxForm(QWidget* parent) : QDialog(parent) {
     LabelStr->setWordWrap(true);
     LabelStr->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    BtnYes = ResultButton(this, QStringLiteral("&Yes"), ModalResult::Yes, {12, 112, 80, 25},
-                          "BtnYes");
+    BtnYes =
+        ResultButton(this, QStringLiteral("&Yes"), ModalResult::Yes, {12, 112, 80, 25}, "BtnYes");
     BtnNo = ResultButton(this, QStringLiteral("&No"), ModalResult::No, {98, 112, 80, 25}, "BtnNo");
     BtnYesAll = ResultButton(this, QStringLiteral("Yes &all"), ModalResult::OK, {184, 112, 80, 25},
                              "BtnYesAll");

@@ -55,15 +55,13 @@ TInfoForm::TInfoForm(TMainForm& mainForm, QWidget* parent) : QDialog(parent), ma
     QFont buttonFont = font();
     buttonFont.setPixelSize(12);
     buttonFont.setBold(true);
-    BtnPrint = Button(this, QStringLiteral("&Print ..."), "BtnPrint", {138, 292, 75, 25},
-                      buttonFont);
+    BtnPrint =
+        Button(this, QStringLiteral("&Print ..."), "BtnPrint", {138, 292, 75, 25}, buttonFont);
     BtnOk = Button(this, QStringLiteral("&OK"), "BtnOk", {249, 293, 75, 25}, buttonFont);
     BtnOk->setDefault(true);
     const QFont fixedFont(QStringLiteral("DejaVu Sans Mono"));
-    BtnSumary = Button(this, QStringLiteral("&Sumary"), "BtnSumary", {307, 315, 75, 25},
-                       fixedFont);
-    BtnDetail = Button(this, QStringLiteral("&Detail"), "BtnDetail", {392, 315, 75, 25},
-                       fixedFont);
+    BtnSumary = Button(this, QStringLiteral("&Sumary"), "BtnSumary", {307, 315, 75, 25}, fixedFont);
+    BtnDetail = Button(this, QStringLiteral("&Detail"), "BtnDetail", {392, 315, 75, 25}, fixedFont);
     BtnSumary->hide();
     BtnDetail->hide();
 
@@ -76,7 +74,9 @@ TInfoForm::TInfoForm(TMainForm& mainForm, QWidget* parent) : QDialog(parent), ma
     BtnOk->setFocus();
 }
 
-void TInfoForm::FormCreate() { BtnSumaryClick(); }
+void TInfoForm::FormCreate() {
+    BtnSumaryClick();
+}
 
 void TInfoForm::BtnSumaryClick() {
     MemoMsg->clear();
@@ -101,7 +101,9 @@ void TInfoForm::BtnDetailClick() {
     BtnDetail->setEnabled(false);
 }
 
-void TInfoForm::BtnPrintClick() { mainForm_.Printer1Click(); }
+void TInfoForm::BtnPrintClick() {
+    mainForm_.Printer1Click();
+}
 
 void TInfoForm::showEvent(QShowEvent* event) {
     CenterOnScreen(*this);

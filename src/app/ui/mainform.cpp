@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-
 #include <random>
 
 namespace dw::ui {
@@ -44,7 +43,9 @@ constexpr int RefreshPeriodMs = 15;
 const QString PrintHeader = QStringLiteral("   Orvane DateWise Scan result   ");
 const QString PrintRule = QString(38, QLatin1Char('='));
 
-QString Text(const std::string& bytes) { return QString::fromStdString(bytes); }
+QString Text(const std::string& bytes) {
+    return QString::fromStdString(bytes);
+}
 
 QFrame* Panel(QWidget* parent, QFrame::Shadow shadow, const QRect& place) {
     auto* panel = new QFrame(parent);
@@ -138,8 +139,9 @@ void TMainForm::BuildToolbar(QWidget* client) {
         design.button->setAutoRaise(true);
         design.button->setToolTip(QString::fromLatin1(design.hint));
         design.button->setFocusPolicy(Qt::NoFocus);
-        connect(design.button, &QToolButton::clicked, this,
-                [this, click = design.click] { Guarded(this, [this, click] { (this->*click)(); }); });
+        connect(design.button, &QToolButton::clicked, this, [this, click = design.click] {
+            Guarded(this, [this, click] { (this->*click)(); });
+        });
         left += 62;
     }
 }
@@ -234,8 +236,8 @@ void TMainForm::BuildMenu() {
     };
     File1 = menu("&File", "File1");
     Printer1 = item(File1, "&Print Result", "Printer1", {}, &TMainForm::Printer1Click);
-    Exit1 = item(File1, "E&xit", "Exit1", QKeySequence(Qt::ALT | Qt::Key_F4),
-                 &TMainForm::Exit1Click);
+    Exit1 =
+        item(File1, "E&xit", "Exit1", QKeySequence(Qt::ALT | Qt::Key_F4), &TMainForm::Exit1Click);
     Commands1 = menu("&Commands", "Commands1");
     SearchFix1 = item(Commands1, "F&ix", "SearchFix1", QKeySequence(Qt::CTRL | Qt::Key_R),
                       &TMainForm::EBSearchFixClick);
@@ -243,8 +245,8 @@ void TMainForm::BuildMenu() {
                     &TMainForm::EBUndoFixClick);
     SearchOnly1 = item(Commands1, "Sea&rch", "SearchOnly1", QKeySequence(Qt::CTRL | Qt::Key_F),
                        &TMainForm::EBSearchOnlyClick);
-    WideSearch1 = item(Commands1, "&Wide Search", "WideSearch1",
-                       QKeySequence(Qt::CTRL | Qt::Key_W), &TMainForm::EBWideSearchClick);
+    WideSearch1 = item(Commands1, "&Wide Search", "WideSearch1", QKeySequence(Qt::CTRL | Qt::Key_W),
+                       &TMainForm::EBWideSearchClick);
     Stop1 = item(Commands1, "&Stop", "Stop1", {}, &TMainForm::BtnStopClick);
     Options1 = menu("&Options", "Options1");
     SetRange1 = item(Options1, "S&et Range", "SetRange1", {}, &TMainForm::SetYear1Click);
@@ -369,10 +371,18 @@ void TMainForm::SetBusyControls(bool busy) {
     Stop1->setEnabled(busy);
 }
 
-void TMainForm::EBSearchFixClick() { RunCommandFrame(ScanCommand::Fix); }
-void TMainForm::EBSearchOnlyClick() { RunCommandFrame(ScanCommand::Search); }
-void TMainForm::EBWideSearchClick() { RunCommandFrame(ScanCommand::WideSearch); }
-void TMainForm::EBUndoFixClick() { RunCommandFrame(ScanCommand::Undo); }
+void TMainForm::EBSearchFixClick() {
+    RunCommandFrame(ScanCommand::Fix);
+}
+void TMainForm::EBSearchOnlyClick() {
+    RunCommandFrame(ScanCommand::Search);
+}
+void TMainForm::EBWideSearchClick() {
+    RunCommandFrame(ScanCommand::WideSearch);
+}
+void TMainForm::EBUndoFixClick() {
+    RunCommandFrame(ScanCommand::Undo);
+}
 
 void TMainForm::BtnStopClick() {
     if (Busy && Seek) {
@@ -410,7 +420,9 @@ void TMainForm::Button2Click() {
     }
 }
 
-void TMainForm::Exit1Click() { close(); }
+void TMainForm::Exit1Click() {
+    close();
+}
 
 void TMainForm::HelpContents1Click() {
     const std::string helpFile = JoinPath(Homepath(), std::string(HelpFileName));
@@ -503,7 +515,9 @@ QString TMainForm::MessageText() const {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString TMainForm::StatusText() const { return Text(statusText_); }
+QString TMainForm::StatusText() const {
+    return Text(statusText_);
+}
 
 void TMainForm::ShowStatus(const std::string& text) {
     statusText_ = text;

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPrinter>
-
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -35,8 +35,8 @@ TModAskBox::TModAskBox(QWidget* parent) : QDialog(parent) {
 
     BtnIndirect = ResultButton(this, QStringLiteral("&Indirectly Modify"), ModalResult::Yes,
                                {14, 200, 130, 25}, "BtnIndirect");
-    BtnSkip = ResultButton(this, QStringLiteral("&Skip"), ModalResult::No, {178, 200, 88, 25},
-                           "BtnSkip");
+    BtnSkip =
+        ResultButton(this, QStringLiteral("&Skip"), ModalResult::No, {178, 200, 88, 25}, "BtnSkip");
     BtnCancel = ResultButton(this, QStringLiteral("&Cancel"), ModalResult::Cancel,
                              {274, 200, 88, 25}, "BtnCancel");
     BtnIndirect->setDefault(true);
@@ -49,7 +49,9 @@ ModalResult TModAskBox::Ask(QWidget* parent, const QString& label) {
     return ResultOf(box.exec());
 }
 
-void TModAskBox::reject() { done(static_cast<int>(ModalResult::Cancel)); }
+void TModAskBox::reject() {
+    done(static_cast<int>(ModalResult::Cancel));
+}
 
 void TModAskBox::showEvent(QShowEvent* event) {
     CenterOnScreen(*this);

@@ -14,8 +14,7 @@ namespace dw::ui {
 
 namespace {
 
-template <class Widget>
-Widget* Place(Widget* widget, const char* name, const QRect& place) {
+template <class Widget> Widget* Place(Widget* widget, const char* name, const QRect& place) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(place);
     return widget;
@@ -59,22 +58,22 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
     Label6 = PlaceLabel(this, QStringLiteral("Log File"), "Label6", 46, 123);
     Label6->installEventFilter(this);
     EditRecFile = Place(new QLineEdit(this), "EditRecFile", {95, 119, 149, 21});
-    SpeedButton3 = Place(new QPushButton(QStringLiteral("..."), this), "SpeedButton3",
-                         {249, 118, 24, 21});
+    SpeedButton3 =
+        Place(new QPushButton(QStringLiteral("..."), this), "SpeedButton3", {249, 118, 24, 21});
 
     LabelEditPattern =
         PlaceLabel(this, QStringLiteral("Sulotion Pattern File:"), "LabelEditPattern", -9, 146);
     EditPattern = Place(new QLineEdit(this), "EditPattern", {95, 142, 149, 20});
-    SpeedButton2 = Place(new QPushButton(QStringLiteral("..."), this), "SpeedButton2",
-                         {250, 142, 24, 20});
+    SpeedButton2 =
+        Place(new QPushButton(QStringLiteral("..."), this), "SpeedButton2", {250, 142, 24, 20});
     LabelEditSearch =
         PlaceLabel(this, QStringLiteral("Search Pattern File:"), "LabelEditSearch", -7, 186);
     EditSearch = Place(new QLineEdit(this), "EditSearch", {95, 182, 149, 20});
-    SpeedButton1 = Place(new QPushButton(QStringLiteral("..."), this), "SpeedButton1",
-                         {250, 182, 24, 20});
-    for (QWidget* hidden : std::initializer_list<QWidget*>{LabelEditPattern, EditPattern,
-                                                           SpeedButton2, LabelEditSearch,
-                                                           EditSearch, SpeedButton1}) {
+    SpeedButton1 =
+        Place(new QPushButton(QStringLiteral("..."), this), "SpeedButton1", {250, 182, 24, 20});
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{LabelEditPattern, EditPattern, SpeedButton2,
+                                         LabelEditSearch, EditSearch, SpeedButton1}) {
         hidden->hide();
     }
 
@@ -132,9 +131,9 @@ void TOptionForm::SpeedButton1Click() {
 
 void TOptionForm::Label6DblClick() {
     const bool show = EditPattern->isHidden();
-    for (QWidget* row : std::initializer_list<QWidget*>{EditPattern, SpeedButton2,
-                                                        LabelEditPattern, EditSearch, SpeedButton1,
-                                                        LabelEditSearch}) {
+    for (QWidget* row :
+         std::initializer_list<QWidget*>{EditPattern, SpeedButton2, LabelEditPattern, EditSearch,
+                                         SpeedButton1, LabelEditSearch}) {
         row->setVisible(show);
     }
 }

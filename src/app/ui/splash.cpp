@@ -33,9 +33,13 @@ TSplashForm::TSplashForm(QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &TSplashForm::Timer1Timer);
 }
 
-void TSplashForm::Timer1Timer() { accept(); }
+void TSplashForm::Timer1Timer() {
+    accept();
+}
 
-void TSplashForm::Image1Click() { accept(); }
+void TSplashForm::Image1Click() {
+    accept();
+}
 
 void TSplashForm::keyPressEvent(QKeyEvent* event) {
     if (!event->text().isEmpty()) {

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <utility>
 
 namespace dw::ui {

@@ -5,7 +5,6 @@
 #include "app/questions.h"
 
 #include <QElapsedTimer>
-
 #include <functional>
 
 class QWidget;

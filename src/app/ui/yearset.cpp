@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <charconv>
 #include <cstdint>
 
@@ -94,13 +93,12 @@ TYearSetForm::TYearSetForm(QWidget* parent) : QDialog(parent) {
     CancelBtn->setGeometry(167, 118, 75, 25);
     CancelBtn->setAutoDefault(false);
 
-    connect(EditStartYear, &QLineEdit::textChanged, this, [this] {
-        Guarded(this, [this] { EditStartYearChange(); });
-    });
-    connect(EditEndYear, &QLineEdit::textChanged, this, [this] {
-        Guarded(this, [this] { EditEndYearChange(); });
-    });
-    connect(OKBtn, &QPushButton::clicked, this, [this] { Guarded(this, [this] { OKBtnClick(); }); });
+    connect(EditStartYear, &QLineEdit::textChanged, this,
+            [this] { Guarded(this, [this] { EditStartYearChange(); }); });
+    connect(EditEndYear, &QLineEdit::textChanged, this,
+            [this] { Guarded(this, [this] { EditEndYearChange(); }); });
+    connect(OKBtn, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { OKBtnClick(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(EditStartYear, EditEndYear);
     EditStartYear->setFocus();
