@@ -3,6 +3,7 @@
 #include "log/logfile.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/hex.h"
 #include "platform/textfile.h"
 #include "scan/krvseek.h"
 
@@ -15,19 +16,6 @@ namespace {
 constexpr std::string_view FindInMark = "Find In ";
 constexpr std::string_view AtMark = " at ";
 constexpr std::string_view ReplMark = "Repl With ";
-
-int HexValue(unsigned char ch) {
-    if (ch >= '0' && ch <= '9') {
-        return ch - '0';
-    }
-    if (ch >= 'A' && ch <= 'F') {
-        return ch - 'A' + 10;
-    }
-    if (ch >= 'a' && ch <= 'f') {
-        return ch - 'a' + 10;
-    }
-    return ch <= ' ' ? -1 : ch;
-}
 
 // The integer of a find line, as the platform's conversion reads it: blanks before, a sign, digits.
 std::int64_t PositionValue(const std::string& text) {
@@ -108,8 +96,8 @@ std::string HexToBytes(const std::string& text) {
     bytes.reserve(text.size() / 3 + 1);
     int pending = -1;
     for (const char ch : text) {
-        const int value = HexValue(static_cast<unsigned char>(ch));
-        if (value >= 0 && value < 16) {
+        const int value = HexDigitValue(static_cast<unsigned char>(ch));
+        if (value >= 0) {
             if (pending < 0) {
                 pending = value;
             } else {

@@ -2,12 +2,12 @@
 #include "log/logfile.h"
 #include "log/outputslots.h"
 #include "pattern/mmatch.h"
+#include "platform/hex.h"
 #include "scan/krvseek.h"
 
 namespace dw {
 
 std::string HexDump(const std::uint8_t* bytes, std::int64_t count, std::int64_t available) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     const std::int64_t total = count < available ? count : available;
     std::string text;
     if (total <= 0) {
@@ -18,8 +18,7 @@ std::string HexDump(const std::uint8_t* bytes, std::int64_t count, std::int64_t 
         if (i > 0 && i % 16 == 0) {
             text += "\r\n";
         }
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
+        AppendHexByte(text, bytes[i]);
         text += ' ';
     }
     return text;

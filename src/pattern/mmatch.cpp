@@ -3,6 +3,7 @@
 #include "app/output.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/hex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,19 +16,6 @@ namespace {
 
 bool IsFillerLetter(unsigned char c) {
     return (c >= 'G' && c <= 'Z') || (c >= 'g' && c <= 'z');
-}
-
-int HexDigitValue(unsigned char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 bool EndsLine(unsigned char c) {

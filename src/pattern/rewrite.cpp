@@ -2,6 +2,7 @@
 
 #include "app/output.h"
 #include "pattern/loader.h"
+#include "platform/hex.h"
 #include "scan/krvseek.h"
 
 #include <algorithm>
@@ -11,16 +12,9 @@ namespace dw {
 
 namespace {
 
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
-void AppendHexByte(std::string& out, std::uint8_t byte) {
-    out += HexDigits[byte >> 4];
-    out += HexDigits[byte & 0x0F];
-}
-
 void AppendVariable(std::string& out, std::uint8_t number) {
     out += '%';
-    out += HexDigits[number & 0x0F];
+    out += UpperHexDigits[number & 0x0F];
 }
 
 char RandomFiller(std::mt19937& random) {
