@@ -290,6 +290,50 @@ TEST(FixtureSearch, SearchKrvAlsoReportsTheReportOnlyIdioms) {
     ExpectReportsOfEveryFixture("wide", SEARCH_KRV, SEARCH_SAV, true);
 }
 
+// Year arithmetic as 32-bit code has it: the 16-bit fixes must never take it for theirs (INT 81h
+// would crash a Win32 program), and Wide Search names it. The pieces lie 2 KB apart, in NOPs.
+TEST(FixtureSearch, ThirtyTwoBitCodeIsReportedNeverFixed) {
+    const struct {
+        const char* bytes;
+        std::size_t length;
+        const char* name;
+    } pieces[] = {
+        {"\x05\x6C\x07\x00\x00\x89\x45\xF8", 8, "AddEax1900"},    // add eax,1900
+        {"\x2D\x6C\x07\x00\x00\x89\x45\xF8", 8, "SubEax1900"},    // sub eax,1900
+        {"\x81\xC1\x6C\x07\x00\x00\x89\xC8", 8, "AddSubReg1900"}, // add ecx,1900
+        {"\x81\xE9\x6C\x07\x00\x00\x89\xC8", 8, "AddSubReg1900"}, // sub ecx,1900
+        {"\x8D\x88\x6C\x07\x00\x00\x51\xE8", 8, "LeaYear1900"},   // lea ecx,[eax+1900]
+        {"\x8B\xC1\x2D\x6C\x07\x00\x00\x50", 8, "SubEax1900"},    // mov eax,ecx; sub
+    };
+    std::string image;
+    std::vector<std::string> names;
+    for (const auto& piece : pieces) {
+        image += std::string(2048, '\x90');
+        image += std::string(piece.bytes, piece.length);
+        names.push_back(piece.name);
+    }
+    image += std::string(2048, '\x90');
+
+    TempDir dir;
+    const std::string target = dir / "WIN32.DLL";
+    WriteBytes(target, image);
+    for (const bool wide : {false, true}) {
+        const std::string log = dir / (wide ? "wide.log" : "search.log");
+        ASSERT_EQ(Companion(std::string(wide ? "wide" : "search") + " --all-files --patterns '" +
+                                (wide ? SEARCH_KRV : PATTERN_KRV) + "' --log '" + log + "' '" +
+                                target + "'",
+                            dir / "out"),
+                  0)
+            << ReadBytes(dir / "out");
+        // Each piece lies in a window of its own, where the context start follows the reads.
+        std::vector<std::string> reported;
+        for (const Reported& r : ReadLog(log, wide ? NamesOf(SEARCH_KRV, SEARCH_SAV)
+                                                   : NamesOf(PATTERN_KRV, PATTERN_SAV)))
+            reported.push_back(r.Name);
+        EXPECT_EQ(reported, wide ? names : std::vector<std::string>{});
+    }
+}
+
 // The build writes the files with a fixed seed: writing the sources again gives the same bytes.
 TEST(ShippedPatterns, AreWhatTheSourcesGiveWithTheFixedSeed) {
     TempDir dir;
