@@ -3,6 +3,13 @@
 #include <QApplication>
 #include <QFont>
 #include <QMetaObject>
+#include <QScreen>
+#include <QWidget>
+
+// Outside any namespace, as the resource system requires.
+static void InitPictureResources() {
+    Q_INIT_RESOURCE(images);
+}
 
 namespace dw::ui {
 
@@ -30,17 +37,6 @@ void UseDesignFont() {
     font.setPixelSize(11);
     QApplication::setFont(font);
 }
-
-} // namespace dw::ui
-
-#include <QScreen>
-#include <QWidget>
-
-static void InitPictureResources() {
-    Q_INIT_RESOURCE(images);
-}
-
-namespace dw::ui {
 
 void CenterOnScreen(QWidget& window) {
     const QScreen* screen = window.screen();

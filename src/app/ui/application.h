@@ -1,9 +1,11 @@
 #pragma once
 
 // What the program block sets up once: the title (also the caption of error boxes), the help
-// file's name and the request to end the program.
+// file's name, the font of the designed windows and the request to end the program.
 
 #include <string_view>
+
+class QWidget;
 
 namespace dw::ui {
 
@@ -18,12 +20,6 @@ void ResetApplicationTermination(); // for a fresh start in the same process
 
 // Puts the font that the designed window sizes were drawn for on the whole application.
 void UseDesignFont();
-
-} // namespace dw::ui
-
-class QWidget;
-
-namespace dw::ui {
 
 // Moves a window to the middle of the screen it is on.
 void CenterOnScreen(QWidget& window);
