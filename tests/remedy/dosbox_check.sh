@@ -69,12 +69,11 @@ for date in 1999-12-31 2000-01-01 2000-02-29 2049-12-31; do
         failures=$((failures + 1))
         continue
     fi
-    while read -r fixture when kind text; do
-        case "$fixture" in '#'* | '') continue ;; esac
+    while IFS= read -r line; do
+        case "$line" in '#'* | '') continue ;; esac
+        read -r fixture when kind _ <<<"$line"
         [ "$when" = "$date" ] || continue
-        # keep the text exactly, trailing blanks included
-        line=$(grep -F "$fixture $when $kind " "$expected" | head -n 1)
-        want=${line#"$fixture $when $kind "}
+        want=${line#"$fixture $when $kind "} # the text exactly, trailing blanks included
         dir=ORIG
         [ "$kind" = fixed ] && dir=FIXED
         out="$work/c/$dir/${fixture%.COM}.TXT"
