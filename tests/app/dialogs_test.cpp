@@ -1,8 +1,10 @@
 // The options dialog, the year range dialog and Set Range, driven through the real dialogs.
 
 #include "app/ui/helpform.h"
+#include "app/ui/infounit.h"
 #include "app/ui/option.h"
 #include "app/ui/yearset.h"
+#include "platform/exceptions.h"
 #include "platform/korvaproto.h"
 #include "windowfixture.h"
 
@@ -10,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -323,6 +326,28 @@ private slots:
             QVERIFY2(shown.contains(QLatin1String(part)), part);
         }
         QVERIFY(form.HelpForm->Browser->source().isLocalFile());
+    }
+
+    void resultWindowSwitchesBetweenSummaryAndLog() {
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        form.AppendMessage("first line");
+        form.AppendMessage("totals");
+        ui::TInfoForm info(form);
+        QCOMPARE(info.MemoMsg->toPlainText(), QStringLiteral("first line\ntotals"));
+        QVERIFY(!info.DetailShown && !info.BtnSumary->isEnabled() && info.BtnDetail->isEnabled());
+
+        QVERIFY_THROWS_EXCEPTION(EInOutError, info.BtnDetailClick()); // no log yet
+        QVERIFY(!info.DetailShown);
+
+        WriteBytes(form.LogFile, "record one\r\nrecord two\r\n");
+        info.BtnDetailClick();
+        QCOMPARE(info.MemoMsg->toPlainText(), QStringLiteral("record one\nrecord two"));
+        QVERIFY(info.DetailShown && info.BtnSumary->isEnabled() && !info.BtnDetail->isEnabled());
+        info.BtnSumaryClick();
+        QCOMPARE(info.MemoMsg->toPlainText(), QStringLiteral("first line\ntotals"));
+        QVERIFY(!info.DetailShown);
     }
 
     void aboutBoxOpensFromTheMenuAndTheLogo() {

@@ -9,7 +9,7 @@
 
 namespace dw::ui {
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+TAboutBox::TAboutBox(QWidget* parent) : TCenteredDialog(parent) {
     LoadPictures();
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
@@ -38,11 +38,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ok->setGeometry(127, 214, 75, 25);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void TAboutBox::showEvent(QShowEvent* event) {
-    CenterOnScreen(*this);
-    QDialog::showEvent(event);
 }
 
 } // namespace dw::ui

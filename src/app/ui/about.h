@@ -2,17 +2,14 @@
 
 // The about box: the product, its purpose and an OK button.
 
-#include <QDialog>
+#include "app/ui/dialogparts.h"
 
 namespace dw::ui {
 
-class TAboutBox : public QDialog {
+class TAboutBox : public TCenteredDialog {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace dw::ui

@@ -3,12 +3,25 @@
 // Small pieces the fixed-layout forms share.
 
 #include "app/questions.h"
+#include "app/ui/application.h"
 
 #include <QDialog>
 #include <QPushButton>
 #include <QString>
 
 namespace dw::ui {
+
+// A dialog that opens in the middle of the screen.
+class TCenteredDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        CenterOnScreen(*this);
+        QDialog::showEvent(event);
+    }
+};
 
 // A push button at a designed place that closes its dialog with result.
 inline QPushButton* ResultButton(QDialog* dialog, const QString& caption, ModalResult result,

@@ -10,7 +10,7 @@
 
 namespace dw::ui {
 
-TInfoBoxForm::TInfoBoxForm(QWidget* parent) : QDialog(parent) {
+TInfoBoxForm::TInfoBoxForm(QWidget* parent) : TCenteredDialog(parent) {
     setObjectName(QStringLiteral("InfoBoxForm"));
     setWindowTitle(QStringLiteral("Orvane DateWise"));
     setFixedSize(366, 148);
@@ -47,11 +47,6 @@ ModalResult TInfoBoxForm::Ask(QWidget* parent, const QString& question) {
     TInfoBoxForm box(parent);
     box.LabelStr->setText(question);
     return ResultOf(box.exec());
-}
-
-void TInfoBoxForm::showEvent(QShowEvent* event) {
-    CenterOnScreen(*this);
-    QDialog::showEvent(event);
 }
 
 } // namespace dw::ui

@@ -3,15 +3,14 @@
 // The confirmation box of a Fix run: modify this instance, all, or none.
 
 #include "app/questions.h"
-
-#include <QDialog>
+#include "app/ui/dialogparts.h"
 
 class QLabel;
 class QPushButton;
 
 namespace dw::ui {
 
-class TInfoBoxForm : public QDialog {
+class TInfoBoxForm : public TCenteredDialog {
     Q_OBJECT
 public:
     explicit TInfoBoxForm(QWidget* parent = nullptr);
@@ -24,9 +23,6 @@ public:
 
     // Shows the box with question; Yes, No, OK (Yes all), Ignore (No All) or None.
     static ModalResult Ask(QWidget* parent, const QString& question);
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace dw::ui

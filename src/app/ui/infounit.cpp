@@ -27,7 +27,8 @@ QPushButton* Button(QWidget* parent, const QString& caption, const char* name, c
 
 } // namespace
 
-TInfoForm::TInfoForm(TMainForm& mainForm, QWidget* parent) : QDialog(parent), mainForm_(mainForm) {
+TInfoForm::TInfoForm(TMainForm& mainForm, QWidget* parent)
+    : TCenteredDialog(parent), mainForm_(mainForm) {
     setObjectName(QStringLiteral("InfoForm"));
     setWindowTitle(QStringLiteral("Information"));
     setFixedSize(458, 322);
@@ -103,11 +104,6 @@ void TInfoForm::BtnDetailClick() {
 
 void TInfoForm::BtnPrintClick() {
     mainForm_.Printer1Click();
-}
-
-void TInfoForm::showEvent(QShowEvent* event) {
-    CenterOnScreen(*this);
-    QDialog::showEvent(event);
 }
 
 } // namespace dw::ui

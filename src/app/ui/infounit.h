@@ -3,7 +3,7 @@
 // The result window: a read-only copy of the main window's message area, with printing. The log
 // view behind the hidden Detail button is kept as designed.
 
-#include <QDialog>
+#include "app/ui/dialogparts.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -13,7 +13,7 @@ namespace dw::ui {
 
 class TMainForm;
 
-class TInfoForm : public QDialog {
+class TInfoForm : public TCenteredDialog {
     Q_OBJECT
 public:
     explicit TInfoForm(TMainForm& mainForm, QWidget* parent = nullptr);
@@ -30,9 +30,6 @@ public:
     void BtnSumaryClick();
     void BtnDetailClick(); // throws EInOutError for a log that cannot be read
     void BtnPrintClick();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     TMainForm& mainForm_;

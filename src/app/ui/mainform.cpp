@@ -147,30 +147,51 @@ void TMainForm::BuildToolbar(QWidget* client) {
 }
 
 void TMainForm::BuildTargetFields(QWidget* client) {
-    ImageDir = Picture(client, "ImageDir", QStringLiteral(":/images/folder.svg"), {6, 71, 20, 20});
-    EditDir = new QLineEdit(client);
-    EditDir->setObjectName(QStringLiteral("EditDir"));
-    EditDir->setGeometry(30, 70, 240, 22);
-    EditDir->setToolTip(QStringLiteral("Directory to scan"));
-    Button2 = new QPushButton(QStringLiteral("..."), client);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(272, 70, 24, 22);
-
-    ImageFile = Picture(client, "ImageFile", QStringLiteral(":/images/file.svg"), {6, 104, 20, 20});
-    EditFile = new QLineEdit(client);
-    EditFile->setObjectName(QStringLiteral("EditFile"));
-    EditFile->setGeometry(30, 103, 240, 22);
-    EditFile->setToolTip(QStringLiteral("File name or mask"));
-    SpeedButton1 = new QPushButton(QStringLiteral("..."), client);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setGeometry(272, 103, 24, 22);
+    struct Row {
+        QLabel*& picture;
+        QLineEdit*& edit;
+        QPushButton*& chooser;
+        const char* names[3];
+        const char* resource;
+        const char* tip;
+        int top;
+        void (TMainForm::*choose)();
+    };
+    const Row rows[] = {
+        {ImageDir,
+         EditDir,
+         Button2,
+         {"ImageDir", "EditDir", "Button2"},
+         ":/images/folder.svg",
+         "Directory to scan",
+         70,
+         &TMainForm::Button2Click},
+        {ImageFile,
+         EditFile,
+         SpeedButton1,
+         {"ImageFile", "EditFile", "SpeedButton1"},
+         ":/images/file.svg",
+         "File name or mask",
+         103,
+         &TMainForm::Button1Click},
+    };
+    for (const Row& row : rows) {
+        row.picture = Picture(client, row.names[0], QString::fromLatin1(row.resource),
+                              {6, row.top + 1, 20, 20});
+        row.edit = new QLineEdit(client);
+        row.edit->setObjectName(QString::fromLatin1(row.names[1]));
+        row.edit->setGeometry(30, row.top, 240, 22);
+        row.edit->setToolTip(QString::fromLatin1(row.tip));
+        row.chooser = new QPushButton(QStringLiteral("..."), client);
+        row.chooser->setObjectName(QString::fromLatin1(row.names[2]));
+        row.chooser->setGeometry(272, row.top, 24, 22);
+        connect(row.chooser, &QPushButton::clicked, this, [this, choose = row.choose] {
+            Guarded(this, [this, choose] { (this->*choose)(); });
+        });
+    }
 
     Logo = Picture(client, "Logo", QStringLiteral(":/images/logo.svg"), {304, 64, 198, 71});
 
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { Button2Click(); }); });
-    connect(SpeedButton1, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { Button1Click(); }); });
     for (QObject* watched : {static_cast<QObject*>(ImageDir), static_cast<QObject*>(ImageFile),
                              static_cast<QObject*>(Logo), static_cast<QObject*>(EditDir),
                              static_cast<QObject*>(EditFile)}) {

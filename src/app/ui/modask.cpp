@@ -8,7 +8,7 @@
 
 namespace dw::ui {
 
-TModAskBox::TModAskBox(QWidget* parent) : QDialog(parent) {
+TModAskBox::TModAskBox(QWidget* parent) : TCenteredDialog(parent) {
     setObjectName(QStringLiteral("ModAskBox"));
     setWindowTitle(QStringLiteral("Indirectly Modify File"));
     setFixedSize(377, 233);
@@ -51,11 +51,6 @@ ModalResult TModAskBox::Ask(QWidget* parent, const QString& label) {
 
 void TModAskBox::reject() {
     done(static_cast<int>(ModalResult::Cancel));
-}
-
-void TModAskBox::showEvent(QShowEvent* event) {
-    CenterOnScreen(*this);
-    QDialog::showEvent(event);
 }
 
 } // namespace dw::ui

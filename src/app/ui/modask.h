@@ -3,8 +3,7 @@
 // The box for a file in use: patch a temporary copy now and copy it over later, skip, or cancel.
 
 #include "app/questions.h"
-
-#include <QDialog>
+#include "app/ui/dialogparts.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -12,7 +11,7 @@ class QPushButton;
 
 namespace dw::ui {
 
-class TModAskBox : public QDialog {
+class TModAskBox : public TCenteredDialog {
     Q_OBJECT
 public:
     explicit TModAskBox(QWidget* parent = nullptr);
@@ -27,9 +26,6 @@ public:
     static ModalResult Ask(QWidget* parent, const QString& label);
 
     void reject() override; // Escape is Cancel
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace dw::ui

@@ -28,11 +28,9 @@ QLabel* PlaceLabel(QWidget* parent, const QString& caption, const char* name, in
     return label;
 }
 
-const QString PatternFilter = QStringLiteral("Orvane DateWise Pattern File (*.KRV)");
-
 } // namespace
 
-TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
+TOptionForm::TOptionForm(QWidget* parent) : TCenteredDialog(parent) {
     setObjectName(QStringLiteral("OptionForm"));
     setWindowTitle(QStringLiteral("Options"));
     setFixedSize(355, 200);
@@ -110,22 +108,20 @@ void TOptionForm::SpeedButton3Click() {
 }
 
 void TOptionForm::SpeedButton2Click() {
-    FileChoice choice;
-    choice.Filter = PatternFilter;
-    choice.DefaultSuffix = QStringLiteral("S");
-    choice.FileName = EditPattern->text();
-    if (const auto chosen = ChooseFile(this, choice)) {
-        EditPattern->setText(*chosen);
-    }
+    ChoosePatternFile(EditPattern);
 }
 
 void TOptionForm::SpeedButton1Click() {
+    ChoosePatternFile(EditSearch);
+}
+
+void TOptionForm::ChoosePatternFile(QLineEdit* field) {
     FileChoice choice;
-    choice.Filter = PatternFilter;
+    choice.Filter = QStringLiteral("Orvane DateWise Pattern File (*.KRV)");
     choice.DefaultSuffix = QStringLiteral("S");
-    choice.FileName = EditSearch->text();
+    choice.FileName = field->text();
     if (const auto chosen = ChooseFile(this, choice)) {
-        EditSearch->setText(*chosen);
+        field->setText(*chosen);
     }
 }
 
@@ -144,11 +140,6 @@ bool TOptionForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TOptionForm::showEvent(QShowEvent* event) {
-    CenterOnScreen(*this);
-    QDialog::showEvent(event);
 }
 
 } // namespace dw::ui

@@ -3,7 +3,7 @@
 // The options dialog: file types, backups, the log and (hidden until "Log File" is
 // double-clicked) the two pattern files.
 
-#include <QDialog>
+#include "app/ui/dialogparts.h"
 
 class QCheckBox;
 class QLabel;
@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace dw::ui {
 
-class TOptionForm : public QDialog {
+class TOptionForm : public TCenteredDialog {
     Q_OBJECT
 public:
     explicit TOptionForm(QWidget* parent = nullptr);
@@ -39,8 +39,8 @@ public:
     void Label6DblClick();
 
 protected:
+    void ChoosePatternFile(QLineEdit* field);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace dw::ui

@@ -11,7 +11,7 @@
 namespace dw::ui {
 
 TSplashForm::TSplashForm(QWidget* parent)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog) {
+    : TCenteredDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog) {
     LoadPictures();
     setObjectName(QStringLiteral("SplashForm"));
     setFixedSize(306, 405);
@@ -55,11 +55,6 @@ bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TSplashForm::showEvent(QShowEvent* event) {
-    CenterOnScreen(*this);
-    QDialog::showEvent(event);
 }
 
 } // namespace dw::ui

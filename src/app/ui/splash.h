@@ -3,14 +3,14 @@
 // The splash window: borderless, on top, closes after 2.5 s, on a click on its picture or on
 // any character key.
 
-#include <QDialog>
+#include "app/ui/dialogparts.h"
 
 class QLabel;
 class QTimer;
 
 namespace dw::ui {
 
-class TSplashForm : public QDialog {
+class TSplashForm : public TCenteredDialog {
     Q_OBJECT
 public:
     explicit TSplashForm(QWidget* parent = nullptr);
@@ -24,7 +24,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override; // FormKeyPress
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace dw::ui

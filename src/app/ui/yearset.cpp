@@ -64,7 +64,7 @@ int StrToInt(const QString& text) {
     return value;
 }
 
-TYearSetForm::TYearSetForm(QWidget* parent) : QDialog(parent) {
+TYearSetForm::TYearSetForm(QWidget* parent) : TCenteredDialog(parent) {
     setObjectName(QStringLiteral("YearSetForm"));
     setWindowTitle(QStringLiteral("Set Range"));
     setFixedSize(283, 157);
@@ -123,11 +123,6 @@ void TYearSetForm::OKBtnClick() {
         return;
     }
     RaiseUserError("%s Start year must between 100-9900", "");
-}
-
-void TYearSetForm::showEvent(QShowEvent* event) {
-    CenterOnScreen(*this);
-    QDialog::showEvent(event);
 }
 
 } // namespace dw::ui

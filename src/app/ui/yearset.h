@@ -2,7 +2,7 @@
 
 // The year range dialog: two coupled fields, From and To, 99 years apart.
 
-#include <QDialog>
+#include "app/ui/dialogparts.h"
 
 class QLabel;
 class QLineEdit;
@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace dw::ui {
 
-class TYearSetForm : public QDialog {
+class TYearSetForm : public TCenteredDialog {
     Q_OBJECT
 public:
     explicit TYearSetForm(QWidget* parent = nullptr);
@@ -26,9 +26,6 @@ public:
     void EditStartYearChange();
     void EditEndYearChange();
     void OKBtnClick(); // closes with OK only for a start year from 100 to 9899
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 // The platform's integer conversion: EConvertError "'%s' is not a valid integer value".
