@@ -81,7 +81,11 @@ std::uint32_t DosMachine::Linear(std::uint16_t segment, std::uint16_t offset) co
 }
 
 void DosMachine::WriteBytes(std::uint16_t segment, std::uint16_t offset, const std::string& bytes) {
-    Check(uc_mem_write(uc_, Linear(segment, offset), bytes.data(), bytes.size()), "uc_mem_write");
+    const std::uint32_t at = Linear(segment, offset);
+    Check(uc_mem_write(uc_, at, bytes.data(), bytes.size()), "uc_mem_write");
+    // Code translated before would otherwise still run in place of the new bytes.
+    if (!bytes.empty())
+        Check(uc_ctl_remove_cache(uc_, at, at + bytes.size()), "uc_ctl_remove_cache");
 }
 
 std::uint8_t DosMachine::ReadByte(std::uint32_t linear) {
@@ -190,8 +194,10 @@ void DosMachine::ReflectThroughTable(std::uint32_t vector) {
     auto sp = Reg(UC_X86_REG_SP);
     for (const std::uint16_t word : {flags, cs, ip}) {
         sp = static_cast<std::uint16_t>(sp - 2);
-        WriteBytes(ss, sp,
-                   std::string{static_cast<char>(word & 0xFF), static_cast<char>(word >> 8)});
+        const std::uint8_t bytes[] = {static_cast<std::uint8_t>(word & 0xFF),
+                                      static_cast<std::uint8_t>(word >> 8)};
+        // Plain data: no translated code to drop, and none may be dropped inside a hook.
+        Check(uc_mem_write(uc_, Linear(ss, sp), bytes, sizeof bytes), "uc_mem_write");
     }
     SetReg(UC_X86_REG_SP, sp);
     SetReg(UC_X86_REG_FLAGS, static_cast<std::uint16_t>(flags & ~(FlagIF | FlagTF)));

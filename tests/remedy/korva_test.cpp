@@ -1,6 +1,8 @@
 // KORVA.SYS in the emulated DOS machine: loaded through its INIT request, called through the
 // vector table as DOS programs call it.
 
+#include "app/devicereg.h"
+#include "platform/datedevice.h"
 #include "platform/korvaproto.h"
 #include "remedy/dosmachine.h"
 
@@ -238,6 +240,38 @@ TEST(KorvaService, UsesNoStackBeyondTheInterruptFrame) {
     d.SetYear(1960);
     for (std::uint16_t i = 0; i < 64; i += 2)
         EXPECT_EQ(d.machine.ReadWord(DosMachine::CallerSegment, below + i), 0xA5A5) << i;
+}
+
+// The program's side of the interface, NotifyDriver, talking to the emulated driver: both sides
+// take their values from one definition, and this shows they mean the same calls.
+class EmulatedKorva : public DateDevice {
+public:
+    explicit EmulatedKorva(LoadedDriver& driver) : driver_(driver) {}
+    std::uint16_t ProbeInterrupt(std::uint16_t ax, std::uint16_t bx, std::uint16_t cx) override {
+        Registers in;
+        in.AX = ax;
+        in.BX = bx;
+        in.CX = cx;
+        return driver_.machine.CallInterrupt(0x14, in).Out.AX;
+    }
+    void ServiceInterrupt(std::uint8_t al, std::uint8_t ah, std::uint16_t bx) override {
+        Registers in;
+        in.AX = static_cast<std::uint16_t>(ah << 8 | al);
+        in.BX = bx;
+        driver_.machine.CallInterrupt(ServiceInt, in);
+    }
+
+private:
+    LoadedDriver& driver_;
+};
+
+TEST(KorvaProgram, NotifyDriverMovesTheResidentWindow) {
+    LoadedDriver d;
+    EmulatedKorva device(d);
+    ConnectDateDevice(&device);
+    NotifyDriver(1990);
+    ConnectDateDevice(nullptr);
+    EXPECT_EQ(d.WindowStart(), 1990);
 }
 
 } // namespace
