@@ -100,9 +100,12 @@ std::uint16_t DosMachine::ReadWord(std::uint16_t segment, std::uint16_t offset) 
 }
 
 void DosMachine::SetVector(std::uint8_t vector, std::uint16_t segment, std::uint16_t offset) {
-    const std::string entry{static_cast<char>(offset & 0xFF), static_cast<char>(offset >> 8),
-                            static_cast<char>(segment & 0xFF), static_cast<char>(segment >> 8)};
-    WriteBytes(0, static_cast<std::uint16_t>(vector * 4), entry);
+    const std::uint8_t entry[] = {
+        static_cast<std::uint8_t>(offset & 0xFF), static_cast<std::uint8_t>(offset >> 8),
+        static_cast<std::uint8_t>(segment & 0xFF), static_cast<std::uint8_t>(segment >> 8)};
+    // The vector table is data, and INT 21h function 25h writes it from inside the hook.
+    Check(uc_mem_write(uc_, static_cast<std::uint32_t>(vector) * 4, entry, sizeof entry),
+          "uc_mem_write");
 }
 
 std::uint32_t DosMachine::Vector(std::uint8_t vector) {
