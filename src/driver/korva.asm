@@ -18,7 +18,7 @@
 
 KORVA_SET_YEAR  equ (KORVA_PROBE_ANSWER & 0FF00h) | KORVA_SET_YEAR_FN
 FIRST_YEAR_MIN  equ 100
-FIRST_YEAR_MAX  equ 9899                ; the window's last year still fits a word with room
+FIRST_YEAR_MAX  equ 9899                ; as Set Range allows: the window ends by 9998
 
 ; Request header fields
 RQ_COMMAND      equ 2
