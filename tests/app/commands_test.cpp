@@ -1,6 +1,7 @@
 // The commands run from the main window over real trees: answers given in the real boxes, the
 // busy state, a second command refused, the log question, Stop, errors, Undo, a file in use.
 
+#include "app/ui/gauge.h"
 #include "app/ui/infounit.h"
 #include "scan/krvseek.h"
 #include "support/runningprogram.h"
@@ -98,6 +99,77 @@ private slots:
         QVERIFY(lines.last().contains("instance(s) modified in"));
         QCOMPARE(form.MemoMsg->toPlainText(), form.MessageText());
         QVERIFY(ui::InfoForm == nullptr);
+        // However the repaints were coalesced, the screen ends with the latest texts.
+        QCOMPARE(form.StatusLine->text(), form.StatusText());
+        QCOMPARE(form.Gauge->Progress(), 100);
+    }
+
+    void eachCommandUsesItsPatternFile_data() {
+        QTest::addColumn<QString>("missing"); // which option names a file that is not there
+        QTest::addColumn<bool>("searchFails");
+        QTest::addColumn<bool>("wideFails");
+        QTest::newRow("fix and search patterns missing") << "PatternFile" << true << false;
+        QTest::newRow("wide search patterns missing") << "SearchPatternFile" << false << true;
+    }
+    void eachCommandUsesItsPatternFile() {
+        QFETCH(QString, missing);
+        QFETCH(bool, searchFails);
+        QFETCH(bool, wideFails);
+        WindowFixture fixture;
+        WriteBytes(fixture.tree / "A.EXE", ProgramBytes(2000, {10}));
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        (missing == "PatternFile" ? form.PatternFile : form.SearchPatternFile) =
+            fixture.home / "Missing.KRV";
+
+        const std::pair<QToolButton*, bool> runs[] = {
+            {form.EBSearchOnly, searchFails},
+            {form.EBWideSearch, wideFails},
+            {form.EBSearchFix, searchFails}, // Fix reads what Search reads
+        };
+        for (const auto& [button, fails] : runs) {
+            if (fails) {
+                answerer.Press("ErrorBox", "OK");
+            } else {
+                if (button == form.EBSearchFix) {
+                    answerer.Press("InfoBoxForm", "&No");
+                }
+                answerer.Press("InfoForm", "&OK");
+            }
+            button->click();
+            QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                     qPrintable(button->objectName() + "\n" + Report(answerer)));
+        }
+    }
+
+    void hiddenButtonsRewriteThePatternFiles() {
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        const std::string source =
+            "; a comment\r\n@ Sub\r\n2D 6C 07\r\n# Name 7\r\n2D6C07\r\nCD 81 "
+            "90\r\n";
+        WriteBytes(fixture.home / "Pattern.Sav", source);
+        WriteBytes(fixture.home / "Search.Sav", source);
+        std::filesystem::remove(fixture.home / "Pattern.KRV");
+        std::filesystem::remove(fixture.home / "Search.KRV");
+        form.BtnWritePattern->click();
+        for (const char* written : {"Pattern.KRV", "Search.KRV"}) {
+            TKRVSeek loaded;
+            QCOMPARE(loaded.LoadPatterns(fixture.home / written), 1);
+            QCOMPARE(loaded.MatchList.front()->Name, std::string("F_0"));
+        }
+        QVERIFY(form.Seek == nullptr);
+
+        // A missing source ends the rewrite there: the second file is not written.
+        std::filesystem::remove(fixture.home / "Pattern.Sav");
+        std::filesystem::remove(fixture.home / "Search.KRV");
+        answerer.Press("ErrorBox", "OK");
+        form.Button3->click();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QVERIFY(answerer.Answered.back().text.startsWith("Pattern File \""));
+        QVERIFY(!std::filesystem::exists(fixture.home / "Search.KRV"));
+        QVERIFY(form.Seek == nullptr);
     }
 
     void busyStateAndASecondCommandRefused() {

@@ -168,6 +168,53 @@ private slots:
                  confirm ? dir / "chosen.log" : longPath);
     }
 
+    void targetChoosersFillTheFieldsOrLeaveThem() {
+        WindowFixture fixture;
+        WriteBytes(fixture.tree / "APPS/PAYROLL.EXE", "x");
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        form.EditDir->setText(QString::fromStdString(fixture.tree / "APPS/"));
+        form.EditFile->setText("*.EXE");
+
+        // The file chooser starts in the folder (without its last separator) at ScanPath.
+        QString startFolder;
+        QString offered;
+        answerer.Expect("FileDialog", [&](QWidget* dialog) {
+            auto* chooser = static_cast<QFileDialog*>(dialog);
+            startFolder = chooser->directory().absolutePath();
+            offered = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            chooser->reject();
+        });
+        form.SpeedButton1->click();
+        QCOMPARE(startFolder, QString::fromStdString(fixture.tree / "APPS"));
+        QCOMPARE(offered, QStringLiteral("*.EXE"));
+        QCOMPARE(form.EditFile->text(), QStringLiteral("*.EXE")); // cancelled: unchanged
+
+        answerer.Expect("FileDialog", [&](QWidget* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            name->setText(QString::fromStdString(fixture.tree / "APPS/PAYROLL.EXE"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(form.ImageFile, Qt::LeftButton); // the row's picture chooses too
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QCOMPARE(form.EditFile->text(), QStringLiteral("PAYROLL.EXE"));
+        QCOMPARE(form.EditDir->text(), QString::fromStdString(fixture.tree / "APPS/"));
+
+        answerer.Expect("DirectoryDialog",
+                        [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+        form.Button2->click();
+        QCOMPARE(form.EditDir->text(), QString::fromStdString(fixture.tree / "APPS/"));
+        answerer.Expect("DirectoryDialog", [&](QWidget* dialog) {
+            auto* chooser = static_cast<QFileDialog*>(dialog);
+            chooser->setDirectory(QString::fromStdString(fixture.tree.Path()));
+            QTest::keyClick(dialog->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        });
+        QTest::mouseClick(form.ImageDir, Qt::LeftButton);
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
+        QCOMPARE(form.EditDir->text(), QString::fromStdString(fixture.tree.Path())); // case kept
+    }
+
     void yearFieldsAreCoupled_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");

@@ -2,6 +2,7 @@
 // start-up whose write fails.
 
 #include "app/ui/splash.h"
+#include "scan/krvseek.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -94,6 +95,9 @@ private slots:
         QCOMPARE(form.StartYear, std::int16_t{1950});
         QVERIFY(!form.Busy);
         QVERIFY(form.Stop1->isEnabled()); // as designed, until the first command
+        StopRequested = false;
+        form.Stop1->trigger(); // and does nothing while no command runs
+        QVERIFY(!StopRequested);
         QCOMPARE(form.StatusLine->text(), QStringLiteral("StatusLine"));
         for (QPushButton* hidden : {form.BtnWritePattern, form.Button3, form.BtnTest}) {
             QVERIFY(hidden->isHidden());
