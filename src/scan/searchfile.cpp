@@ -65,27 +65,36 @@ int WindowSpan(const TKRVSeek& seek) {
     return std::max(seek.MaxMatchSpan, seek.MaxMatchLength);
 }
 
-// The first scheme record in list order that leads to a match decides the instance.
+// The instance that begins first in the window. At equal starts the earlier scheme record, then the
+// earlier match record (longest first) wins. Taking the first group's find instead would step over
+// an earlier instance of a later group, and that instance would never be reported or fixed.
 Instance FindNextInstance(const TKRVSeek& seek, std::uint8_t* window, int n, int span) {
-    for (std::size_t j = 0; j < seek.SchemeList.size(); ++j) {
+    Instance best;
+    for (std::size_t j = 0; j < seek.SchemeList.size() && j < SchemeGroupCount; ++j) {
         const TMMatch& scheme = *seek.SchemeList[j];
         const int r = scheme.FindLiteral(window, n);
-        if (r < 0 || j >= SchemeGroupCount) {
+        if (r < 0) {
             continue;
         }
         const auto bit = static_cast<std::uint16_t>(1u << j);
+        // No instance of this group begins before start, so it cannot beat one found there.
         const int start = std::max(r - span - scheme.ElementCount, 0);
+        if (best.Match != nullptr && best.Position <= start) {
+            continue;
+        }
         for (const auto& match : seek.MatchList) {
             if ((match->SchemeMask & bit) == 0) {
                 continue;
             }
             const int k = match->FindMatch(window + start, n - start);
-            if (k >= 0) {
-                return {start + k, match.get()};
+            if (k >= 0 && (best.Match == nullptr || start + k < best.Position)) {
+                best = {start + k, match.get()};
             }
         }
     }
-    return {};
+    // A record tried again in a later group finds the same lowest start or a lower one, so the
+    // variables it holds are those of the instance taken.
+    return best;
 }
 
 // The search of one file: its window, its place in the file and what it did to the file.

@@ -70,11 +70,11 @@ TEST_F(SearchFile, InstancesInOneWindow) {
     } cases[] = {
         {"back to back", SubPatterns, With(Filler(600), 300, SubBytes + SubBytes), {268, 303}},
         {"overlapping", pair, With(Filler(600), 300, "\x2D\x2D\x2D"), {268}},
-        // The first scheme record that leads to a match decides; the earlier ADD is dropped.
+        // The earlier instance comes first, whichever scheme record leads to it; none is dropped.
         {"later group first",
          twoGroups,
          With(With(Filler(600), 200, "\x05\x6C\x07"), 300, SubBytes),
-         {268}},
+         {168, 268}},
         {"nothing", SubPatterns, Filler(3000), {}},
     };
     SetFix(false);
@@ -88,7 +88,7 @@ TEST_F(SearchFile, InstancesInOneWindow) {
     }
     EXPECT_EQ(seek.FilesSearched, 4);
     EXPECT_EQ(seek.FilesFound, 3);
-    EXPECT_EQ(seek.InstancesFound, 4);
+    EXPECT_EQ(seek.InstancesFound, 5);
     EXPECT_EQ(seek.InstancesModified, 0);
 }
 
