@@ -65,7 +65,8 @@ QLabel* Picture(QWidget* parent, const char* name, const QString& resource, cons
 } // namespace
 
 TMainForm::TMainForm(Setup setup)
-    : setup_(std::move(setup)), questions_(this, [this](bool force) { RefreshScreen(force); }) {
+    : setup_(std::move(setup)), questions_(this, [this](bool force) { RefreshScreen(force); }),
+      repaints_(RefreshPeriodMs) {
     LoadPictures();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Orvane DateWise Plus"));
@@ -571,8 +572,7 @@ void TMainForm::ScreenChanged() {
 }
 
 void TMainForm::RefreshScreen(bool force) {
-    if (!dirty_ ||
-        (!force && sinceRefresh_.isValid() && sinceRefresh_.elapsed() < RefreshPeriodMs)) {
+    if (!dirty_ || (!force && !repaints_.Due())) {
         return;
     }
     ApplyPending();
@@ -582,7 +582,7 @@ void TMainForm::RefreshScreen(bool force) {
         Gauge->repaint();
         MemoMsg->viewport()->repaint();
     }
-    sinceRefresh_.restart();
+    repaints_.Restart();
 }
 
 void TMainForm::ApplyPending() {

@@ -5,9 +5,9 @@
 
 #include "app/output.h"
 #include "app/rundriver.h"
+#include "app/ui/throttle.h"
 #include "app/ui/windowquestions.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPrinter>
 #include <cstdint>
@@ -161,7 +161,7 @@ private:
     std::string statusText_;
     int gaugeValue_ = 0;
     bool dirty_ = false;
-    QElapsedTimer sinceRefresh_;
+    Throttle repaints_;
     QTimer* lateRefresh_;
 };
 

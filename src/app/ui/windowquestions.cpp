@@ -111,12 +111,12 @@ ModalResult WindowQuestions::AskInUseBox(const std::string& label) {
 }
 
 void WindowQuestions::ProcessMessages() {
-    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < EventPeriodMs) {
+    if (!events_.Due()) {
         return;
     }
     refresh_(false);
     QCoreApplication::processEvents();
-    sinceEvents_.restart();
+    events_.Restart();
 }
 
 } // namespace dw::ui

@@ -3,8 +3,8 @@
 // The engine's questions answered with real dialogs, and pending window messages let through.
 
 #include "app/questions.h"
+#include "app/ui/throttle.h"
 
-#include <QElapsedTimer>
 #include <functional>
 
 class QWidget;
@@ -28,10 +28,10 @@ public:
     static constexpr int EventPeriodMs = 5;
 
     // A command starts: its first chance to let messages through is taken.
-    void CommandStarts() { sinceEvents_.invalidate(); }
+    void CommandStarts() { events_.Reset(); }
 
 private:
-    QElapsedTimer sinceEvents_;
+    Throttle events_{EventPeriodMs};
     QWidget* owner_;
     std::function<void(bool)> refresh_;
 };
