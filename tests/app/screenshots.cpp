@@ -1,6 +1,7 @@
 // Takes pictures of the windows for a look at them: the main window after a Search over a small
-// tree, and every dialog. Usage: datewise_screenshots OUTPUT_FOLDER (run under xvfb-run or with
-// QT_QPA_PLATFORM=offscreen).
+// tree, and every dialog. Usage: datewise_screenshots OUTPUT_FOLDER [TREE] (run under xvfb-run
+// or with QT_QPA_PLATFORM=offscreen). With TREE, the Search runs over it with the shipped
+// patterns; without, over a small made-up tree.
 
 #include "app/ui/about.h"
 #include "app/ui/helpform.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTextBrowser>
+#include <filesystem>
 #include <iostream>
 
 using namespace dw;
@@ -42,8 +44,8 @@ void Picture(QDialog& dialog, const char* name) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::cerr << "usage: datewise_screenshots OUTPUT_FOLDER\n";
+    if (argc < 2 || argc > 3) {
+        std::cerr << "usage: datewise_screenshots OUTPUT_FOLDER [TREE]\n";
         return 2;
     }
     outputFolder = QString::fromLocal8Bit(argv[1]);
@@ -57,6 +59,12 @@ int main(int argc, char** argv) {
     WriteBytes(fixture.tree / "README.TXT", ProgramBytes(3000, {10}));
     ModalAnswerer answerer;
     ui::TMainForm& form = fixture.Open(answerer);
+    if (argc == 3) {
+        std::filesystem::copy_file(std::string(DATEWISE_BIN_DIR) + "/Pattern.KRV",
+                                   fixture.home / "Pattern.KRV",
+                                   std::filesystem::copy_options::overwrite_existing);
+        form.EditDir->setText(QString::fromLocal8Bit(argv[2]));
+    }
     answerer.Expect("InfoForm", [](QWidget* dialog) {
         QTest::qWait(50);
         Save(*dialog, "resultwindow");

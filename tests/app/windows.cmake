@@ -24,7 +24,7 @@ add_executable(datewise_screenshots screenshots.cpp)
 target_link_libraries(datewise_screenshots PRIVATE datewise_ui datewise_warnings Qt6::Test)
 target_include_directories(datewise_screenshots PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(datewise_screenshots PRIVATE
-    DATEWISE_HELP_SOURCE="${CMAKE_SOURCE_DIR}/data/ZENTARO.HLP")
+    DATEWISE_HELP_SOURCE="${CMAKE_SOURCE_DIR}/data/ZENTARO.HLP" DATEWISE_BIN_DIR="${DATEWISE_BIN_DIR}")
 set_target_properties(datewise_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY
     ${CMAKE_BINARY_DIR}/tests)
 
