@@ -183,6 +183,14 @@ TEST_F(DeviceRegTest, WriteFailuresLeaveConfigSysAsItWasAndNotifyNobody) {
     EXPECT_TRUE(questions.MessageBoxes.empty());
 }
 
+TEST_F(DeviceRegTest, FirstWriteCreatesTheDriveCFolder) {
+    SetDriveCDir(drive / "data/OrvaneDateWisePlus/drive_c");
+    EXPECT_FALSE(DeviceLinePresent());
+    RegisterDevice(1950, home, true);
+    EXPECT_EQ(Config(), "DEVICE=/opt/tools/KORVA.SYS 1950\r\n");
+    EXPECT_TRUE(DeviceLinePresent());
+}
+
 TEST_F(DeviceRegTest, DriveCDefaultsToThePerUserDataFolder) {
     SetDriveCDir({});
     const char* saved = std::getenv("XDG_DATA_HOME");
