@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(form.MemoMsg->toPlainText(), form.MessageText());
         QVERIFY(ui::InfoForm == nullptr);
         // However the repaints were coalesced, the screen ends with the latest texts.
-        QCOMPARE(form.StatusLine->text(), form.StatusText());
+        QCOMPARE(form.StatusLine->text(), form.LatestStatus());
         QCOMPARE(form.Gauge->Progress(), 100);
     }
 

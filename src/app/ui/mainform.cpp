@@ -537,7 +537,7 @@ QString TMainForm::MessageText() const {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString TMainForm::StatusText() const {
+QString TMainForm::LatestStatus() const {
     return Text(statusText_);
 }
 

@@ -123,7 +123,7 @@ public:
     // The message area, line by line, as it stands now.
     const std::vector<std::string>& MessageLines() const { return messages_; }
     QString MessageText() const;
-    QString StatusText() const;
+    QString LatestStatus() const;
 
     // Puts what the engine wrote on the screen; without force at most once per refresh period.
     void RefreshScreen(bool force);
