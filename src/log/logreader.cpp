@@ -1,13 +1,13 @@
 #include "app/output.h"
 #include "log/findrec.h"
 #include "log/logfile.h"
+#include "platform/convert.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/hex.h"
 #include "platform/textfile.h"
 #include "scan/krvseek.h"
 
-#include <charconv>
 
 namespace dw {
 
@@ -16,25 +16,6 @@ namespace {
 constexpr std::string_view FindInMark = "Find In ";
 constexpr std::string_view AtMark = " at ";
 constexpr std::string_view ReplMark = "Repl With ";
-
-// The integer of a find line, as the platform's conversion reads it: blanks before, a sign, digits.
-std::int64_t PositionValue(const std::string& text) {
-    std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string::npos) {
-        start = text.size();
-    }
-    if (start < text.size() && text[start] == '+') {
-        ++start;
-    }
-    std::int64_t value = 0;
-    const char* first = text.data() + start;
-    const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last || first == last) {
-        throw EConvertError(FormatShort("'%s' is not a valid integer value", {text}));
-    }
-    return value;
-}
 
 [[noreturn]] void RaiseInvalidLog(const std::string& logPath) {
     RaiseUserError("Log File \"%s\" is invalid or was Modified,Can not Undo", logPath);
@@ -142,7 +123,7 @@ std::string ReadFindRec(TextReader& reader, TFindRec& rec, const std::string& lo
         RaiseInvalidLog(logPath);
     }
     const std::size_t numberStart = at + AtMark.size();
-    rec.Position = PositionValue(line.substr(numberStart, comma - numberStart));
+    rec.Position = StrToInt64(line.substr(numberStart, comma - numberStart));
 
     bool sawRepl = false;
     rec.FoundBytes = HexToBytes(CollectHexLines(reader, &sawRepl));

@@ -1,13 +1,12 @@
 #include "pattern/mmatch.h"
 
 #include "app/output.h"
+#include "platform/convert.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/hex.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <limits>
 
 namespace dw {
@@ -97,19 +96,9 @@ private:
     std::size_t pos_ = 0;
 };
 
-// The platform's integer conversion: an optional sign and decimal digits, within 32 bits.
+// A header number: any 32-bit integer reads, but it must fit 16 bits.
 std::int16_t ReadHeaderNumber(const std::string& token) {
-    const char* begin = token.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(begin, &end, 10);
-    const bool onlyDigits =
-        !token.empty() && token.find_first_not_of("+-0123456789") == std::string::npos;
-    if (!onlyDigits || end != begin + token.size() || errno == ERANGE ||
-        value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max()) {
-        throw EConvertError(Format("'%s' is not a valid integer value", {token}));
-    }
+    const std::int32_t value = StrToInt(token);
     if (value < std::numeric_limits<std::int16_t>::min() ||
         value > std::numeric_limits<std::int16_t>::max()) {
         throw ERangeError("Range check error");

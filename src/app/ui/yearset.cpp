@@ -3,13 +3,13 @@
 #include "app/output.h"
 #include "app/ui/application.h"
 #include "app/ui/errorbox.h"
+#include "platform/convert.h"
 #include "platform/exceptions.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <charconv>
 #include <cstdint>
 
 namespace dw::ui {
@@ -44,25 +44,7 @@ void SetYearText(QLineEdit* field, std::int64_t year) {
 
 } // namespace
 
-int StrToInt(const QString& text) {
-    const std::string bytes = text.toStdString();
-    std::size_t start = 0;
-    while (start < bytes.size() && bytes[start] == ' ') {
-        ++start; // leading blanks are allowed, as the platform's conversion allows them
-    }
-    if (start < bytes.size() && bytes[start] == '+') {
-        ++start;
-    }
-    std::int32_t value = 0;
-    const char* first = bytes.data() + start;
-    const char* last = bytes.data() + bytes.size();
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (first == last || error != std::errc() || end != last ||
-        (start > 0 && bytes[start - 1] == '+' && *first == '-')) {
-        throw EConvertError("'" + bytes + "' is not a valid integer value");
-    }
-    return value;
-}
+int StrToInt(const QString& text) { return dw::StrToInt(text.toStdString()); }
 
 TYearSetForm::TYearSetForm(QWidget* parent) : TCenteredDialog(parent) {
     setObjectName(QStringLiteral("YearSetForm"));
