@@ -2,12 +2,12 @@
 #include "log/findrec.h"
 #include "log/logfile.h"
 #include "platform/convert.h"
-#include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/hex.h"
 #include "platform/textfile.h"
 #include "scan/krvseek.h"
 
+#include <limits>
 
 namespace dw {
 
@@ -40,11 +40,11 @@ std::string CollectHexLines(TextReader& reader, bool* sawRepl) {
 }
 
 // Keeps only the stretch that the change touched: from the first differing byte to the end of
-// the replacement context.
-void StripCommonStart(TFindRec& rec) {
+// the replacement context. Returns how many bytes were dropped from the front.
+std::size_t StripCommonStart(TFindRec& rec) {
     const std::size_t n = rec.ReplBytes.size();
     if (n == 0) {
-        return;
+        return 0;
     }
     std::size_t i = 0;
     while (i + 1 < n && i < rec.FoundBytes.size() && rec.FoundBytes[i] == rec.ReplBytes[i]) {
@@ -53,7 +53,7 @@ void StripCommonStart(TFindRec& rec) {
     rec.ReplBytes.erase(0, i);
     rec.FoundBytes =
         i < rec.FoundBytes.size() ? rec.FoundBytes.substr(i, rec.ReplBytes.size()) : std::string();
-    rec.Position += static_cast<std::int64_t>(i);
+    return i;
 }
 
 } // namespace
@@ -131,7 +131,12 @@ std::string ReadFindRec(TextReader& reader, TFindRec& rec, const std::string& lo
     if (sawRepl) {
         rec.IsModified = true;
         rec.ReplBytes = HexToBytes(CollectHexLines(reader, nullptr));
-        StripCommonStart(rec);
+        const auto stripped = static_cast<std::int64_t>(StripCommonStart(rec));
+        // No file offset lies beyond the largest one: such a record was not written by a scan.
+        if (rec.Position > std::numeric_limits<std::int64_t>::max() - stripped) {
+            RaiseInvalidLog(logPath);
+        }
+        rec.Position += stripped;
     }
     return path;
 }
@@ -142,7 +147,7 @@ int LoadFindRecs(TKRVSeek& seek, const std::string& logPath) {
     }
     TextReader reader(logPath);
     if (!reader.IsOpen()) {
-        throw EInOutError(FormatShort("Can not open file \"%s\"", {logPath}));
+        RaiseInOutError("Cannot open file", logPath, reader.OpenError());
     }
     seek.FindRecList.clear();
     for (;;) {
