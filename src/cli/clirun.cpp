@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "scan/krvseek.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
@@ -56,6 +57,9 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
     TerminalQuestions questions(run.Given, ::isatty(STDIN_FILENO) == 1, std::cin, std::cerr);
     EngineHooks hooks(display, questions);
     TerminalQuestions::CatchInterrupt();
+    // A reader that goes away (a pipe into head) must not kill a run between clearing a file's
+    // read-only attribute and restoring it: lines that cannot be written are lost, the run ends.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         TKRVSeek seek;
         RunCommand(run.Command, seek, run.Options, run.Target, {});

@@ -30,9 +30,11 @@ protected:
 
     // Runs the companion with standard input from /dev/null, or with standard input and
     // standard error on a terminal (typed is written to it beforehand; everything the program
-    // shows there is collected into run.err).
+    // shows there is collected into run.err). With readerGoesAtPrompt (on a terminal only),
+    // standard output is a pipe whose reader goes away once the first question is shown, as
+    // when a pipe into head ends; typed is written only then.
     ProgramRun Companion(const std::vector<std::string>& args, bool onTerminal = false,
-                         const std::string& typed = {}) {
+                         const std::string& typed = {}, bool readerGoesAtPrompt = false) {
         const std::string outPath = scratch / "out";
         const std::string errPath = scratch / "err";
         int terminal = -1;
@@ -45,10 +47,21 @@ protected:
             }
             slave = ::ptsname(terminal);
         }
+        int outPipe[2] = {-1, -1};
+        if (readerGoesAtPrompt && ::pipe(outPipe) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return {};
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        if (readerGoesAtPrompt) {
+            posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+            posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+            posix_spawn_file_actions_addclose(&actions, outPipe[1]);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         if (onTerminal) {
             posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
             posix_spawn_file_actions_adddup2(&actions, 0, 2);
@@ -68,6 +81,14 @@ protected:
         ProgramRun run;
         pid_t pid = -1;
         if (::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            if (readerGoesAtPrompt) {
+                ::close(outPipe[1]);
+                for (int tries = 0; tries < 1000 && run.err.find("\n? ") == std::string::npos;
+                     ++tries) {
+                    run.err += DrainTerminal(terminal);
+                }
+                ::close(outPipe[0]);
+            }
             if (onTerminal) {
                 // Typed ahead: the terminal keeps it until the program reads.
                 if (::write(terminal, typed.data(), typed.size()) !=
@@ -83,7 +104,9 @@ protected:
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         posix_spawn_file_actions_destroy(&actions);
-        run.out = ReadBytes(outPath);
+        if (!readerGoesAtPrompt) {
+            run.out = ReadBytes(outPath);
+        }
         if (onTerminal) {
             run.err += DrainTerminal(terminal);
             ::close(terminal);
@@ -234,6 +257,21 @@ TEST_F(CompanionTest, InUseAnswerIndirectWritesTheCopyLineBesideTheProgram) {
               "COPY " + tree / "RUN.~20" + " " + program + "\r\n");
     EXPECT_NE(run.out.find("Undirectly modify used,please run \"" + home / "COPYFILE.BAT" + "\"\n"),
               std::string::npos);
+}
+
+// Output that nobody reads any more ends no run half-way: a file whose read-only attribute was
+// taken away for the change gets it back, with its time stamp.
+TEST_F(CompanionTest, OutputReaderThatGoesAwayLeavesEveryFileRestored) {
+    const std::string path =
+        Put("A.EXE", Filler(10) + Instance(1, 2) + Filler(100) + Instance(3, 4), 0444);
+    const FileState before = SnapshotTree(tree.Path()).at(path);
+    const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()}, true, "a\n", true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const FileState after = SnapshotTree(tree.Path()).at(path);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.mtimeSeconds, before.mtimeSeconds);
+    EXPECT_EQ(after.mtimeNanoseconds, before.mtimeNanoseconds);
+    EXPECT_EQ(after.bytes.find(Instance(3, 4)), std::string::npos);
 }
 
 TEST_F(CompanionTest, BadUsageExitsWithTwo) {
