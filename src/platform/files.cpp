@@ -66,7 +66,36 @@ FileInfo InfoOf(std::string_view name, const struct stat& st) {
     info.Size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
     info.Name = std::string(name);
     info.HostMode = PermissionBits(st.st_mode);
+    info.HostOwner = static_cast<std::uint32_t>(st.st_uid);
+    info.HostGroup = static_cast<std::uint32_t>(st.st_gid);
     return info;
+}
+
+// The mode of entry as the file described by current may carry it: without the set-ID bits of an
+// owner or group that the file does not have.
+mode_t ModeFor(const struct stat& current, const FileInfo& entry) {
+    auto mode = static_cast<mode_t>(entry.HostMode & 07777);
+    if (static_cast<std::uint32_t>(current.st_uid) != entry.HostOwner) {
+        mode &= static_cast<mode_t>(~S_ISUID);
+    }
+    if (static_cast<std::uint32_t>(current.st_gid) != entry.HostGroup) {
+        mode &= static_cast<mode_t>(~S_ISGID);
+    }
+    return mode;
+}
+
+// Changes the mode of path through a descriptor of the file itself, so that a link put in its
+// place is never followed. addBits are added to the mode that entry allows.
+bool ChangeMode(const std::string& path, const FileInfo& entry, mode_t addBits) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    const bool done = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
+                      ::fchmod(fd, ModeFor(st, entry) | addBits) == 0;
+    ::close(fd);
+    return done;
 }
 
 std::string_view BaseName(std::string_view path) {
@@ -138,8 +167,9 @@ File File::Open(const std::string& path, Mode mode) {
     return File(fd, fd < 0 ? errno : 0, path);
 }
 
-File File::Create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+File File::Create(const std::string& path, Links links) {
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);
     return File(fd, fd < 0 ? errno : 0, path);
 }
 
@@ -241,6 +271,18 @@ bool File::SetTime(const FileTime& time) {
     return true;
 }
 
+bool File::SetOwner(const FileInfo& entry) {
+    // One at a time: a user may give a group of theirs while the owner stays as it is.
+    const bool owner =
+        ::fchown(fd_, static_cast<uid_t>(entry.HostOwner), static_cast<gid_t>(-1)) == 0;
+    const bool group =
+        ::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(entry.HostGroup)) == 0;
+    if (!owner || !group) {
+        error_ = errno;
+    }
+    return owner && group;
+}
+
 void File::Close() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -314,11 +356,11 @@ std::optional<FileInfo> ReadFileInfo(const std::string& path) {
 }
 
 bool ClearReadOnly(const std::string& path, const FileInfo& entry) {
-    return ::chmod(path.c_str(), static_cast<mode_t>(entry.HostMode | S_IWUSR)) == 0;
+    return ChangeMode(path, entry, S_IWUSR);
 }
 
 bool RestoreAttributes(const std::string& path, const FileInfo& entry) {
-    return ::chmod(path.c_str(), static_cast<mode_t>(entry.HostMode & 07777)) == 0;
+    return ChangeMode(path, entry, 0);
 }
 
 std::vector<FileInfo> FindEntries(const std::string& directory, std::string_view mask,

@@ -33,8 +33,10 @@ struct FileInfo {
     std::uint8_t Attr = 0;
     FileTime Time;
     std::int64_t Size = 0;
-    std::string Name;           // without directory
-    std::uint32_t HostMode = 0; // the host's permission bits, for restoring exactly
+    std::string Name;            // without directory
+    std::uint32_t HostMode = 0;  // the host's permission bits, for restoring exactly
+    std::uint32_t HostOwner = 0; // the host's owner and group: set-ID bits belong to them
+    std::uint32_t HostGroup = 0;
 };
 
 // An open file; closed when it goes out of scope.
@@ -49,8 +51,12 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    enum class Links { Follow, Refuse };
+
     static File Open(const std::string& path, Mode mode);
-    static File Create(const std::string& path); // an existing file is emptied
+    // An existing file is emptied. Links::Refuse fails on a symbolic link instead of writing
+    // through it into a file of another name.
+    static File Create(const std::string& path, Links links = Links::Follow);
 
     bool IsOpen() const { return fd_ >= 0; }
     int LastError() const { return error_; } // errno of the last failure
@@ -61,6 +67,8 @@ public:
     bool SeekEnd();
     std::int64_t Size() const;
     bool SetTime(const FileTime& time);
+    // The entry's owner and group, as far as the host allows; false when either could not be set.
+    bool SetOwner(const FileInfo& entry);
     void Close();
 
 private:
@@ -70,8 +78,8 @@ private:
     std::string path_; // as opened; the test hook for short writes goes by it
 };
 
-bool FileExists(const std::string& path);      // a regular file
-bool EntryExists(const std::string& path);     // anything of that name, a dangling link included
+bool FileExists(const std::string& path);  // a regular file
+bool EntryExists(const std::string& path); // anything of that name, a dangling link included
 bool DirectoryExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 
@@ -79,7 +87,10 @@ bool DeleteFile(const std::string& path);
 std::string ExpandPath(const std::string& path);
 
 std::optional<FileInfo> ReadFileInfo(const std::string& path);
-bool ClearReadOnly(const std::string& path, const FileInfo& entry);    // adds owner write permission
+// Both change the mode of the regular file or directory at path, never through a symbolic link.
+// The set-user-ID and set-group-ID bits of entry are given only to a file of the entry's owner and
+// group: a copy owned by someone else must not run with the rights of the original's owner.
+bool ClearReadOnly(const std::string& path, const FileInfo& entry); // adds owner write permission
 bool RestoreAttributes(const std::string& path, const FileInfo& entry); // the exact mode of entry
 
 // The entries of one directory whose names match the DOS mask, sorted by name (byte order).

@@ -114,7 +114,8 @@ bool CopyFileTo(File& source, const std::string& sourceName, const FileInfo& ent
                 const std::string& destName) {
     File dest;
     for (;;) {
-        dest = File::Create(destName);
+        // Never through a link that appeared at the free name: it would write into another file.
+        dest = File::Create(destName, File::Links::Refuse);
         if (dest.IsOpen()) {
             break;
         }
@@ -138,6 +139,7 @@ bool CopyFileTo(File& source, const std::string& sourceName, const FileInfo& ent
         DeleteFile(destName);
         return false;
     }
+    dest.SetOwner(entry); // where it cannot be given, the copy gets no set-ID bits
     dest.SetTime(entry.Time);
     RestoreAttributes(destName, entry);
     dest.Close();

@@ -29,8 +29,8 @@ struct SearchState {
 // True when state.Handle is open for reading and writing (and, with backups on, backed up).
 bool PrepareWrite(TKRVSeek& seek, SearchState& state);
 
-// Copies the open source to destName, stamped with the entry's time and attributes. False when
-// the copy was not made (nothing is left at destName then). Cancel in the failure box raises.
+// Copies the open source to destName, stamped with the entry's time, owner and attributes. False
+// when the copy was not made (nothing is left at destName then). Cancel in the failure box raises.
 bool CopyFileTo(File& source, const std::string& sourceName, const FileInfo& entry,
                 const std::string& destName);
 

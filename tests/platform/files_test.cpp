@@ -140,6 +140,52 @@ TEST(Attributes, ClearAndRestoreGiveBackTheExactMode) {
     EXPECT_EQ(testing::ModeOf(path), 02551u);
 }
 
+// Root could otherwise hand a program of another user a set-user-ID bit on a copy that root owns.
+TEST(Attributes, SetIdBitsOnlyOnAFileOfTheEntrysOwnerAndGroup) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving files away needs root";
+    }
+    TempDir dir;
+    const std::string original = dir / "prog";
+    const std::string copy = dir / "copy";
+    WriteBytes(original, "12345678");
+    WriteBytes(copy, "12345678");
+    ASSERT_EQ(::chown(original.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod(original.c_str(), 06755), 0);
+    const auto entry = *ReadFileInfo(original);
+
+    const struct {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {
+        {0, 0, 0755},
+        {1234, 0, 04755},
+        {0, 5678, 02755},
+        {1234, 5678, 06755},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chown(copy.c_str(), c.owner, c.group), 0);
+        ASSERT_TRUE(RestoreAttributes(copy, entry));
+        EXPECT_EQ(testing::ModeOf(copy), c.mode) << c.owner << ":" << c.group;
+    }
+    ASSERT_TRUE(ClearReadOnly(original, entry));
+    EXPECT_EQ(testing::ModeOf(original), 06755u);
+}
+
+TEST(Attributes, NeverChangedThroughALink) {
+    TempDir dir;
+    const std::string victim = dir / "victim";
+    WriteBytes(victim, "12345678");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    std::filesystem::create_symlink(victim, dir / "prog");
+    FileInfo entry;
+    entry.HostMode = 0777;
+    EXPECT_FALSE(RestoreAttributes(dir / "prog", entry));
+    EXPECT_FALSE(ClearReadOnly(dir / "prog", entry));
+    EXPECT_EQ(testing::ModeOf(victim), 0600u);
+}
+
 TEST(File, TimeIsRestoredAtFullPrecision) {
     TempDir dir;
     const std::string path = dir / "f";

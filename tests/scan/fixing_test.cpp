@@ -9,6 +9,7 @@
 #include "support/tempdir.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -112,6 +113,39 @@ TEST_F(Fixing, CopyKeepsBytesTimeAndMode) {
     EXPECT_EQ(ReadFileInfo(dir / "PROG._20")->Time, time);
     EXPECT_EQ(testing::ModeOf(dir / "PROG._20"), 0555u);
     EXPECT_TRUE(questions.MessageBoxes.empty());
+}
+
+TEST_F(Fixing, CopyBelongsToTheOwnerOfTheOriginal) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving files away needs root";
+    }
+    const std::string source = dir / "PROG.EXE";
+    WriteBytes(source, "12345678");
+    ASSERT_EQ(::chown(source.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod(source.c_str(), 04755), 0);
+    SearchState state = StateOf(source);
+
+    ASSERT_TRUE(CopyFileTo(state.Handle, source, state.Entry, dir / "PROG._20"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "PROG._20").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 04755u);
+}
+
+// A link that appears at the chosen name must not make the copy overwrite the file it names.
+TEST_F(Fixing, CopyIsNeverWrittenThroughALink) {
+    const std::string source = dir / "PROG.EXE";
+    const std::string victim = dir / "victim";
+    WriteBytes(source, "12345678");
+    WriteBytes(victim, "keep");
+    std::filesystem::create_symlink(victim, dir / "PROG._20");
+    SearchState state = StateOf(source);
+    questions.MessageBoxAnswers = {ModalResult::Ignore};
+
+    EXPECT_FALSE(CopyFileTo(state.Handle, source, state.Entry, dir / "PROG._20"));
+    EXPECT_EQ(questions.MessageBoxes.size(), 1u);
+    EXPECT_EQ(ReadBytes(victim), "keep");
 }
 
 TEST_F(Fixing, CopyThatFailsPartWayLeavesNothing) {

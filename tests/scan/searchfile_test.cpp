@@ -43,6 +43,30 @@ TEST_F(SearchFile, InstanceAnywhereIsFoundOnceAndFixedInPlace) {
     }
 }
 
+// The window keeps its last two bytes (the longest record less one), so a crossing instance is
+// found in the next window and its context cannot begin before that window's start.
+TEST_F(SearchFile, PositionsAtTheWindowEnds) {
+    LoadPatterns(SubPatterns);
+    SetFix(false);
+    const struct {
+        std::size_t offset;
+        std::int64_t position;
+    } cases[] = {
+        {1021, 989},  // the last instance that fits into the first window
+        {1022, 1022}, // crosses: the second window starts at 1024 - 2
+        {1023, 1022}, {1024, 1022}, {1054, 1022},
+        {1055, 1023}, {2045, 2013}, // fits into the second window, which ends at 2048
+        {2046, 2046},               // crosses: the third window starts at 2048 - 2
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / "W.EXE";
+        WriteBytes(path, With(Filler(4000), c.offset, SubBytes));
+        display.Messages.clear();
+        EXPECT_EQ(Search(path), 1) << c.offset;
+        EXPECT_EQ(ShownPositions(), (std::vector<std::int64_t>{c.position})) << c.offset;
+    }
+}
+
 TEST_F(SearchFile, SmallestFileAndContextStart) {
     LoadPatterns(SubPatterns);
     SetFix(false);
