@@ -156,14 +156,25 @@ private slots:
         QCOMPARE(printed[printed.size() - 2], QStringLiteral("line 149"));
     }
 
+    void printerErrorIsShownInTheErrorBox_data() {
+        QTest::addColumn<bool>("fromResultWindow");
+        QTest::newRow("Print Result menu item") << false;
+        QTest::newRow("result window's Print button") << true;
+    }
     void printerErrorIsShownInTheErrorBox() {
+        QFETCH(bool, fromResultWindow);
         WindowFixture fixture;
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         PrintTo(form, QString::fromStdString(fixture.tree / "no-such-folder/x.pdf"));
         AcceptPrintDialog(answerer);
         answerer.Press("ErrorBox", "OK");
-        form.Printer1->trigger();
+        if (fromResultWindow) {
+            ui::TInfoForm info(form);
+            info.BtnPrint->click();
+        } else {
+            form.Printer1->trigger();
+        }
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
         QCOMPARE(answerer.Answered[2].caption, QStringLiteral("Orvane DateWise Plus"));

@@ -67,7 +67,8 @@ TInfoForm::TInfoForm(TMainForm& mainForm, QWidget* parent)
     BtnDetail->hide();
 
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnPrint, &QPushButton::clicked, this, &TInfoForm::BtnPrintClick);
+    connect(BtnPrint, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { BtnPrintClick(); }); });
     connect(BtnSumary, &QPushButton::clicked, this, &TInfoForm::BtnSumaryClick);
     connect(BtnDetail, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { BtnDetailClick(); }); });
