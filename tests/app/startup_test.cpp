@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -174,6 +175,30 @@ private slots:
         QVERIFY(!ui::ApplicationTerminated());
         QVERIFY(!form.DeviceRegistered);
         QVERIFY(fixture.sessionEnds.empty());
+    }
+
+    void boxesBeforeTheWindowIsShownOpenInTheMiddleOfTheScreen() {
+        WindowFixture fixture(std::nullopt);
+        WriteBytes(fixture.drive / "blocked", "");
+        SetDriveCDir(fixture.drive / "blocked"); // the write fails: question, then error box
+        ModalAnswerer answerer;
+        std::vector<QPoint> offCentre; // box centre minus screen centre
+        const auto measureAndPress = [&](const QString& caption) {
+            return [&offCentre, caption](QWidget* box) {
+                const QPoint middle = box->screen()->availableGeometry().center();
+                offCentre.push_back(box->frameGeometry().center() - middle);
+                ButtonOf(box, caption)->click();
+            };
+        };
+        answerer.Expect("MessageBox", measureAndPress("&Yes"))
+            .Expect("ErrorBox", measureAndPress("OK"));
+        fixture.Start(answerer);
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QCOMPARE(offCentre.size(), 2u);
+        for (const QPoint& off : offCentre) {
+            QVERIFY2(off.manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        }
     }
 
     void splashClosesOnItsTimerAClickOrACharacterKey() {

@@ -6,22 +6,26 @@
 #include "app/ui/application.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QString>
 
 namespace dw::ui {
 
-// A dialog that opens in the middle of the screen.
-class TCenteredDialog : public QDialog {
+// A dialog that opens in the middle of the screen, also when its owner is not shown yet.
+template <class Dialog> class TCentered : public Dialog {
 public:
-    using QDialog::QDialog;
+    using Dialog::Dialog;
 
 protected:
     void showEvent(QShowEvent* event) override {
+        Dialog::showEvent(event); // a message box takes its final size here
         CenterOnScreen(*this);
-        QDialog::showEvent(event);
     }
 };
+
+using TCenteredDialog = TCentered<QDialog>;
+using TCenteredMessageBox = TCentered<QMessageBox>;
 
 // A push button at a designed place that closes its dialog with result.
 inline QPushButton* ResultButton(QDialog* dialog, const QString& caption, ModalResult result,

@@ -1,6 +1,7 @@
 #include "app/ui/errorbox.h"
 
 #include "app/ui/application.h"
+#include "app/ui/dialogparts.h"
 #include "platform/exceptions.h"
 
 #include <QMessageBox>
@@ -9,8 +10,8 @@ namespace dw::ui {
 
 void ShowErrorBox(QWidget* parent, const std::string& message) {
     const std::string caption(ApplicationTitle.substr(0, 63));
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption),
-                    QString::fromStdString(message + "."), QMessageBox::Ok, parent);
+    TCenteredMessageBox box(QMessageBox::Critical, QString::fromStdString(caption),
+                            QString::fromStdString(message + "."), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.exec();
 }

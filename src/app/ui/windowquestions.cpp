@@ -1,6 +1,7 @@
 #include "app/ui/windowquestions.h"
 
 #include "app/ui/application.h"
+#include "app/ui/dialogparts.h"
 #include "app/ui/infobox.h"
 #include "app/ui/modask.h"
 
@@ -67,8 +68,8 @@ ModalResult WindowQuestions::MessageBox(BoxKind kind, const std::vector<ModalRes
         return ModalResult::None; // the program is ending: a box would close at once
     }
     refresh_(true);
-    QMessageBox box(IconOf(kind), CaptionOf(kind), QString::fromStdString(text),
-                    QMessageBox::NoButton, owner_);
+    TCenteredMessageBox box(IconOf(kind), CaptionOf(kind), QString::fromStdString(text),
+                            QMessageBox::NoButton, owner_);
     box.setObjectName(QStringLiteral("MessageBox"));
     QMessageBox::StandardButtons shown;
     for (const ModalResult wanted : buttons) {
