@@ -45,35 +45,18 @@ std::string FittingReplaceText(std::string text) {
     return text;
 }
 
-} // namespace
+enum class SetRuns { Closed, LeftOpen };
 
-std::string AddFillers(std::string_view text, std::mt19937& random, std::size_t limit) {
+// The find positions as text. A run of set members is closed before another kind and at the end,
+// unless the runs are left open: then "[" stands once and no "]" follows, which reads back as the
+// same positions without a counted element.
+std::string FindPositionsText(const TMMatch& m, SetRuns runs) {
     std::string out;
-    out.reserve(std::min(limit, text.size() * 3));
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out += text[i];
-        const std::size_t still = text.size() - i - 1;
-        for (int chance = 0; chance < 2; ++chance) {
-            const bool add = random() % 100 > 50;
-            const char letter = RandomFiller(random);
-            if (add && out.size() + 1 + still <= limit) {
-                out += letter;
-            }
-        }
-    }
-    return out;
-}
-
-std::string TMMatch::FindText() const {
-    std::string out;
-    if (ElementCount == 0) {
-        return out;
-    }
     bool inSet = false;
-    for (std::size_t i = 0; i < FindKinds.size(); ++i) {
-        const ElementKind kind = FindKind(i);
-        const auto byte = static_cast<std::uint8_t>(FindBytes[i]);
-        if (inSet && kind != ElementKind::SetMember) {
+    for (std::size_t i = 0; i < m.FindKinds.size(); ++i) {
+        const ElementKind kind = m.FindKind(i);
+        const auto byte = static_cast<std::uint8_t>(m.FindBytes[i]);
+        if (inSet && kind != ElementKind::SetMember && runs == SetRuns::Closed) {
             out += ']';
             inSet = false;
         }
@@ -100,10 +83,43 @@ std::string TMMatch::FindText() const {
             break;
         }
     }
-    if (inSet) {
+    if (inSet && runs == SetRuns::Closed) {
         out += ']';
     }
     return out;
+}
+
+// The find line of a record. One without counted elements has no canonical text, yet its set
+// members and gaps may hold the anchor that gave it its scheme bit; written with its runs left
+// open it loads back as it was, instead of failing the load of the written file.
+std::string WrittenFindText(const TMMatch& m) {
+    return m.ElementCount == 0 ? FindPositionsText(m, SetRuns::LeftOpen) : m.FindText();
+}
+
+} // namespace
+
+std::string AddFillers(std::string_view text, std::mt19937& random, std::size_t limit) {
+    std::string out;
+    out.reserve(std::min(limit, text.size() * 3));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        const std::size_t still = text.size() - i - 1;
+        for (int chance = 0; chance < 2; ++chance) {
+            const bool add = random() % 100 > 50;
+            const char letter = RandomFiller(random);
+            if (add && out.size() + 1 + still <= limit) {
+                out += letter;
+            }
+        }
+    }
+    return out;
+}
+
+std::string TMMatch::FindText() const {
+    if (ElementCount == 0) {
+        return {};
+    }
+    return FindPositionsText(*this, SetRuns::Closed);
 }
 
 std::string TMMatch::ReplaceText() const {
@@ -133,12 +149,12 @@ void TKRVSeek::WritePatterns(const std::string& path, std::mt19937& random) cons
     for (std::size_t i = 0; i < SchemeList.size(); ++i) {
         const TMMatch& scheme = *SchemeList[i];
         lines.push_back(Format("@ %d", {i}));
-        lines.push_back(PatternLine(scheme.FindText(), scheme.Name, random));
+        lines.push_back(PatternLine(WrittenFindText(scheme), scheme.Name, random));
     }
     for (std::size_t i = 0; i < MatchList.size(); ++i) {
         const TMMatch& match = *MatchList[i];
         lines.push_back(Format("# F_%d", {i}));
-        lines.push_back(PatternLine(match.FindText(), match.Name, random));
+        lines.push_back(PatternLine(WrittenFindText(match), match.Name, random));
         lines.push_back(PatternLine(FittingReplaceText(match.ReplaceText()), match.Name, random));
     }
     WriteTextLines(path, lines);

@@ -196,6 +196,23 @@ TEST_F(Rewrite, LinesTheLoaderWouldSkipGetAFillerInFront) {
     EXPECT_EQ(Images(back.MatchList), Images(source.MatchList));
 }
 
+TEST_F(Rewrite, RecordsWithoutCountedElementsKeepTheBytesThatGaveThemTheirSchemeBit) {
+    // An unclosed set counts nothing, yet its members hold the anchor; a gap may lead and split
+    // the members. Without its find bytes the written record would fail the load.
+    LoadSource("@ 0\nB8 6C 07\n# counted\nB8 6C 07 90\n??\n"
+               "# open\n[B8 6C 07 *02 31\n??\n# lead\nG*04 [B8 6C 07\n??\n");
+    ASSERT_EQ(source.MatchList.size(), 3U);
+    EXPECT_EQ(source.MatchList[2]->ElementCount, 0);
+    const std::string written = Write();
+    ASSERT_NO_THROW(LoadBack()) << written;
+    // The two of equal length may come back swapped: the loader sorts them again.
+    auto loaded = Images(back.MatchList);
+    auto before = Images(source.MatchList);
+    std::sort(loaded.begin(), loaded.end());
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(loaded, before);
+}
+
 TEST_F(Rewrite, LongTextsLoseFillersNeverContent) {
     // 127 literals: the canonical find text is 254 characters, the replacement too.
     std::string find;
