@@ -126,10 +126,9 @@ private:
                 continue;
             }
             std::string value;
+            // The plain --overwrite-log never gets here: Option takes it as a switch.
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
-            } else if (option.name == "--overwrite-log") {
-                return; // handled as a plain switch
             } else if (pos_ + 1 < args_.size()) {
                 value = args_[++pos_];
             } else {
