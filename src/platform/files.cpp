@@ -161,8 +161,9 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File File::Open(const std::string& path, Mode mode) {
-    const int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+File File::Open(const std::string& path, Mode mode, Links links) {
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    const int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | noFollow;
     const int fd = ::open(path.c_str(), flags);
     return File(fd, fd < 0 ? errno : 0, path);
 }

@@ -53,9 +53,9 @@ public:
 
     enum class Links { Follow, Refuse };
 
-    static File Open(const std::string& path, Mode mode);
-    // An existing file is emptied. Links::Refuse fails on a symbolic link instead of writing
-    // through it into a file of another name.
+    // Links::Refuse fails on a symbolic link instead of going through it to a file of another
+    // name. Create empties an existing file.
+    static File Open(const std::string& path, Mode mode, Links links = Links::Follow);
     static File Create(const std::string& path, Links links = Links::Follow);
 
     bool IsOpen() const { return fd_ >= 0; }

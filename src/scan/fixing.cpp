@@ -57,7 +57,7 @@ bool ClearReadOnlyOf(SearchState& state, const std::string& path) {
 
 // The deferred route for a file in use: patch a temporary copy now, copy it over the file later.
 bool ModifyIndirectly(const TKRVSeek& seek, SearchState& state) {
-    state.Handle = File::Open(state.FileName, File::Mode::Read);
+    state.Handle = OpenInTree(state.FileName, File::Mode::Read);
     std::string temporaryName;
     if (!CopyToFreeName(seek, state, TemporaryMarker, temporaryName)) {
         return false;
@@ -70,12 +70,16 @@ bool ModifyIndirectly(const TKRVSeek& seek, SearchState& state) {
         ClearReadOnlyOf(state, temporaryName);
     }
     // Should this open fail, the first write names the temporary copy in its error.
-    state.Handle = File::Open(temporaryName, File::Mode::ReadWrite);
+    state.Handle = OpenInTree(temporaryName, File::Mode::ReadWrite);
     state.FileName = temporaryName;
     return true;
 }
 
 } // namespace
+
+File OpenInTree(const std::string& path, File::Mode mode) {
+    return File::Open(path, mode, File::Links::Refuse);
+}
 
 bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position) {
     if (!AskEach) {
@@ -153,7 +157,7 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
     state.Handle.Close();
     bool inUse = (state.Entry.Attr & faReadOnly) != 0 && !ClearReadOnlyOf(state, state.FileName);
     if (!inUse) {
-        state.Handle = File::Open(state.FileName, File::Mode::ReadWrite);
+        state.Handle = OpenInTree(state.FileName, File::Mode::ReadWrite);
         inUse = !state.Handle.IsOpen();
     }
     if (inUse) {
@@ -164,7 +168,7 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
                 return false;
             }
         } else if (answer == ModalResult::No) {
-            state.Handle = File::Open(state.FileName, File::Mode::Read);
+            state.Handle = OpenInTree(state.FileName, File::Mode::Read);
             return false;
         } else {
             RaiseUserError("File %s can not be modified,Search is canceled", state.FileName);

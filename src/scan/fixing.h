@@ -26,6 +26,10 @@ struct SearchState {
     std::vector<std::string> ReadOnlyCleared; // paths whose read-only attribute was removed
 };
 
+// A file of the searched tree, opened only as the walk found it: never through a link that was
+// put in its place since, which could lead the search and its writes out of the tree.
+File OpenInTree(const std::string& path, File::Mode mode);
+
 // True when state.Handle is open for reading and writing (and, with backups on, backed up).
 bool PrepareWrite(TKRVSeek& seek, SearchState& state);
 

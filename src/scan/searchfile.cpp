@@ -106,7 +106,7 @@ public:
           window_(static_cast<std::size_t>(std::max(MinOverlap, span_) + ReadSize)) {
         state_.FileName = fileName;
         state_.Entry = entry;
-        state_.Handle = File::Open(fileName, File::Mode::Read);
+        state_.Handle = OpenInTree(fileName, File::Mode::Read);
     }
 
     // Instances found in the file.

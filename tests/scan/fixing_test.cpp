@@ -215,6 +215,24 @@ TEST_F(Fixing, ReadOnlyFileIsMadeWritableAndRemembered) {
     EXPECT_EQ(state.ReadOnlyCleared, (std::vector<std::string>{path}));
 }
 
+// A link put in place of the file after the walk found it leads nowhere: the file counts as in use.
+TEST_F(Fixing, FileReplacedByALinkIsNotOpenedForWriting) {
+    const std::string path = dir / "PROG.EXE";
+    const std::string victim = dir / "victim";
+    WriteBytes(path, "12345678");
+    WriteBytes(victim, "keep");
+    SearchState state = StateOf(path);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(victim, path);
+    questions.InUseAnswers = {ModalResult::No};
+
+    EXPECT_FALSE(PrepareWrite(seek, state));
+    EXPECT_EQ(questions.InUseLabels.size(), 1u);
+    EXPECT_FALSE(state.Handle.IsOpen());
+    EXPECT_FALSE(OpenInTree(path, File::Mode::Read).IsOpen());
+    EXPECT_EQ(ReadBytes(victim), "keep");
+}
+
 TEST_F(Fixing, AllBackupNamesTakenGoesThroughTheCopyFailure) {
     const std::string path = dir / "PROG.EXE";
     WriteBytes(path, "12345678");
