@@ -54,7 +54,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
     const Invocation& run = *parsed.Run;
 
     TerminalDisplay display(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
-    TerminalQuestions questions(run.Given, ::isatty(STDIN_FILENO) == 1, std::cin, std::cerr);
+    TerminalQuestions questions(run.Given, ::isatty(STDIN_FILENO) == 1, std::cin, std::cerr,
+                                [&display] { display.EraseProgress(); });
     EngineHooks hooks(display, questions);
     TerminalQuestions::CatchInterrupt();
     // A reader that goes away (a pipe into head) must not kill a run between clearing a file's

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 namespace dw::cli {
 
@@ -41,8 +42,9 @@ bool Offers(const std::vector<ModalResult>& buttons, ModalResult button) {
 } // namespace
 
 TerminalQuestions::TerminalQuestions(const Answers& given, bool interactive, std::istream& in,
-                                     std::ostream& prompt)
-    : given_(given), interactive_(interactive), in_(in), prompt_(prompt) {}
+                                     std::ostream& prompt, std::function<void()> beforePrompt)
+    : given_(given), interactive_(interactive), in_(in), prompt_(prompt),
+      beforePrompt_(std::move(beforePrompt)) {}
 
 void TerminalQuestions::CatchInterrupt() {
     std::signal(SIGINT, OnInterrupt);
@@ -116,6 +118,9 @@ ModalResult TerminalQuestions::Ask(const std::string& text, const std::vector<Ch
         return safe;
     }
     for (;;) {
+        if (beforePrompt_) {
+            beforePrompt_();
+        }
         prompt_ << '\n' << text << '\n';
         for (const Choice& choice : choices) {
             prompt_ << "  [" << choice.key << "] " << choice.caption;

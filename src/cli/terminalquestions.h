@@ -7,15 +7,17 @@
 #include "cli/cliargs.h"
 
 #include <csignal>
+#include <functional>
 #include <iosfwd>
 
 namespace dw::cli {
 
 class TerminalQuestions final : public Questions {
 public:
-    // interactive: answers can be read from in; prompts go to prompt.
+    // interactive: answers can be read from in; prompts go to prompt. beforePrompt clears what
+    // else is shown on that stream (the progress line), so the question starts on a clean line.
     TerminalQuestions(const Answers& given, bool interactive, std::istream& in,
-                      std::ostream& prompt);
+                      std::ostream& prompt, std::function<void()> beforePrompt = {});
 
     ModalResult MessageBox(BoxKind kind, const std::vector<ModalResult>& buttons,
                            const std::string& text) override;
@@ -41,6 +43,7 @@ private:
     bool interactive_;
     std::istream& in_;
     std::ostream& prompt_;
+    std::function<void()> beforePrompt_;
 };
 
 } // namespace dw::cli
