@@ -212,9 +212,10 @@ std::string UsageText() {
            "  --on-undo-error=cancel|ignore\n"
            "                         answer when Undo cannot open a file\n"
            "\n"
-           "A question without an answer is asked when standard input is a terminal; otherwise\n"
-           "the safe answer is taken: no change, or cancel. Standard output carries the lines of\n"
-           "the message area. Exit status: 0 done, 1 error or cancelled, 2 bad usage.\n";
+           "A question without an answer is asked when standard input and standard error are a\n"
+           "terminal; otherwise the safe answer is taken: no change, or cancel. Standard output\n"
+           "carries the lines of the message area. Exit status: 0 done, 1 error or cancelled,\n"
+           "2 bad usage.\n";
 }
 
 } // namespace dw::cli

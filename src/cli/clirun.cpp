@@ -53,9 +53,11 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
     }
     const Invocation& run = *parsed.Run;
 
-    TerminalDisplay display(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
-    TerminalQuestions questions(run.Given, ::isatty(STDIN_FILENO) == 1, std::cin, std::cerr,
-                                [&display] { display.EraseProgress(); });
+    const bool errorsShown = ::isatty(STDERR_FILENO) == 1;
+    TerminalDisplay display(stdout, stderr, errorsShown);
+    // Questions go to standard error: ask only where someone can both read and answer them.
+    TerminalQuestions questions(run.Given, errorsShown && ::isatty(STDIN_FILENO) == 1, std::cin,
+                                std::cerr, [&display] { display.EraseProgress(); });
     EngineHooks hooks(display, questions);
     TerminalQuestions::CatchInterrupt();
     // A reader that goes away (a pipe into head) must not kill a run between clearing a file's

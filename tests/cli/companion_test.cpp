@@ -19,6 +19,19 @@ struct ProgramRun {
     std::string err;
 };
 
+// How the companion is started. By default standard input is /dev/null and standard error a
+// file. With terminal, standard input and standard error are a terminal: typed is written to
+// it beforehand, and everything the program shows there is collected into run.err;
+// errorsToFile keeps standard error a file all the same. With readerGoesAtPrompt (terminal
+// only), standard output is a pipe whose reader goes away once the first question is shown,
+// as when a pipe into head ends; typed is written only then.
+struct Attachment {
+    bool terminal = false;
+    bool errorsToFile = false;
+    std::string typed{};
+    bool readerGoesAtPrompt = false;
+};
+
 class CompanionTest : public ScanRunTest {
 protected:
     CompanionTest() {
@@ -28,18 +41,13 @@ protected:
         WriteBytes(home / "Search.KRV", TestPatterns);
     }
 
-    // Runs the companion with standard input from /dev/null, or with standard input and
-    // standard error on a terminal (typed is written to it beforehand; everything the program
-    // shows there is collected into run.err). With readerGoesAtPrompt (on a terminal only),
-    // standard output is a pipe whose reader goes away once the first question is shown, as
-    // when a pipe into head ends; typed is written only then.
-    ProgramRun Companion(const std::vector<std::string>& args, bool onTerminal = false,
-                         const std::string& typed = {}, bool readerGoesAtPrompt = false) {
+    ProgramRun Companion(const std::vector<std::string>& args, const Attachment& how = {}) {
         const std::string outPath = scratch / "out";
         const std::string errPath = scratch / "err";
+        const bool errorsOnTerminal = how.terminal && !how.errorsToFile;
         int terminal = -1;
         std::string slave;
-        if (onTerminal) {
+        if (how.terminal) {
             terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
             if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
                 ADD_FAILURE() << "no pseudo terminal";
@@ -48,13 +56,13 @@ protected:
             slave = ::ptsname(terminal);
         }
         int outPipe[2] = {-1, -1};
-        if (readerGoesAtPrompt && ::pipe(outPipe) != 0) {
+        if (how.readerGoesAtPrompt && ::pipe(outPipe) != 0) {
             ADD_FAILURE() << "no pipe";
             return {};
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (readerGoesAtPrompt) {
+        if (how.readerGoesAtPrompt) {
             posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
             posix_spawn_file_actions_addclose(&actions, outPipe[0]);
             posix_spawn_file_actions_addclose(&actions, outPipe[1]);
@@ -62,12 +70,15 @@ protected:
             posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
-        if (onTerminal) {
+        if (how.terminal) {
             posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
-            posix_spawn_file_actions_adddup2(&actions, 0, 2);
             posix_spawn_file_actions_addclose(&actions, terminal);
         } else {
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        }
+        if (errorsOnTerminal) {
+            posix_spawn_file_actions_adddup2(&actions, 0, 2);
+        } else {
             posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
@@ -81,7 +92,7 @@ protected:
         ProgramRun run;
         pid_t pid = -1;
         if (::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            if (readerGoesAtPrompt) {
+            if (how.readerGoesAtPrompt) {
                 ::close(outPipe[1]);
                 for (int tries = 0; tries < 1000 && run.err.find("\n? ") == std::string::npos;
                      ++tries) {
@@ -89,28 +100,29 @@ protected:
                 }
                 ::close(outPipe[0]);
             }
-            if (onTerminal) {
+            if (how.terminal) {
                 // Typed ahead: the terminal keeps it until the program reads.
-                if (::write(terminal, typed.data(), typed.size()) !=
-                    static_cast<ssize_t>(typed.size())) {
+                if (::write(terminal, how.typed.data(), how.typed.size()) !=
+                    static_cast<ssize_t>(how.typed.size())) {
                     ADD_FAILURE() << "cannot type";
                 }
             }
             int status = 0;
             // Drain the terminal while waiting, so the program never blocks on a full one.
-            while (::waitpid(pid, &status, onTerminal ? WNOHANG : 0) == 0) {
+            while (::waitpid(pid, &status, how.terminal ? WNOHANG : 0) == 0) {
                 run.err += DrainTerminal(terminal);
             }
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         posix_spawn_file_actions_destroy(&actions);
-        if (!readerGoesAtPrompt) {
+        if (!how.readerGoesAtPrompt) {
             run.out = ReadBytes(outPath);
         }
-        if (onTerminal) {
+        if (how.terminal) {
             run.err += DrainTerminal(terminal);
             ::close(terminal);
-        } else {
+        }
+        if (!errorsOnTerminal) {
             run.err = ReadBytes(errPath);
         }
         return run;
@@ -201,7 +213,8 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
 TEST_F(CompanionTest, OnATerminalItAsksAndShowsProgressButPrintsOnlyTheMessages) {
     BuildTree();
     // The first question is answered "Yes all"; no other question follows.
-    const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()}, true, "a\n");
+    const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()},
+                                       {.terminal = true, .typed = "a\n"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("Found in file " + tree / "A.EXE" +
                            " at position 0,Do you want to modify now?"),
@@ -215,7 +228,7 @@ TEST_F(CompanionTest, OnATerminalItAsksAndShowsProgressButPrintsOnlyTheMessages)
     EXPECT_TRUE(HasMessage("4 File(s) searched 3 instance(s) undo in 2 File(s)"));
     display.Messages.clear();
     ASSERT_EQ(Run(ScanCommand::Search, tree.Path()).error, "");
-    const ProgramRun search = Companion({"search", tree.Path()}, true);
+    const ProgramRun search = Companion({"search", tree.Path()}, {.terminal = true});
     EXPECT_EQ(search.out, MessageArea());
 }
 
@@ -265,13 +278,28 @@ TEST_F(CompanionTest, OutputReaderThatGoesAwayLeavesEveryFileRestored) {
     const std::string path =
         Put("A.EXE", Filler(10) + Instance(1, 2) + Filler(100) + Instance(3, 4), 0444);
     const FileState before = SnapshotTree(tree.Path()).at(path);
-    const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()}, true, "a\n", true);
+    const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()},
+                  {.terminal = true, .typed = "a\n", .readerGoesAtPrompt = true});
     EXPECT_EQ(run.status, 0) << run.err;
     const FileState after = SnapshotTree(tree.Path()).at(path);
     EXPECT_EQ(after.mode, before.mode);
     EXPECT_EQ(after.mtimeSeconds, before.mtimeSeconds);
     EXPECT_EQ(after.mtimeNanoseconds, before.mtimeNanoseconds);
     EXPECT_EQ(after.bytes.find(Instance(3, 4)), std::string::npos);
+}
+
+// Someone at the keyboard who cannot see the question (standard error sent elsewhere) is not
+// asked: the run takes the safe answer instead of waiting for, or reading, a blind reply.
+TEST_F(CompanionTest, QuestionsAreAskedOnlyWhereTheyCanBeSeen) {
+    BuildTree();
+    const TreeSnapshot before = SnapshotTree(tree.Path());
+    const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()},
+                                     {.terminal = true, .errorsToFile = true, .typed = "a\n"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(SnapshotTree(tree.Path()), before);
+    EXPECT_NE(run.out.find("               0 instance(s) modified in 0 File(s)\n"),
+              std::string::npos);
 }
 
 TEST_F(CompanionTest, BadUsageExitsWithTwo) {
