@@ -18,6 +18,22 @@ dw_add_qtest(app_dialogs_test dialogs_test.cpp)
 target_compile_definitions(app_dialogs_test PRIVATE
     DATEWISE_HELP_SOURCE="${CMAKE_SOURCE_DIR}/data/ZENTARO.HLP")
 dw_add_qtest(app_print_test print_test.cpp)
+dw_add_qtest(app_fonts_test fonts_test.cpp)
+
+# Once more as on a machine that has only the regular faces of the design font.
+if(UNIX AND NOT APPLE)
+    set(regular_faces_config ${CMAKE_CURRENT_BINARY_DIR}/regular-faces-fonts.conf)
+    file(WRITE ${regular_faces_config} [=[<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont><glob>*Condensed*</glob></rejectfont></selectfont>
+</fontconfig>
+]=])
+    add_test(NAME app_fonts_regular_faces_test COMMAND app_fonts_test)
+    set_tests_properties(app_fonts_regular_faces_test PROPERTIES LABELS gui
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FONTCONFIG_FILE=${regular_faces_config}")
+endif()
 
 # Not a test: pictures of the windows, for looking at them.
 add_executable(datewise_screenshots screenshots.cpp)

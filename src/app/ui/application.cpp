@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
@@ -32,8 +33,14 @@ void ResetApplicationTermination() {
 
 void UseDesignFont() {
     // The windows were laid out for an 11-pixel system font; the condensed face keeps every
-    // caption inside its designed width.
-    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    // caption inside its designed width. Where only the regular face is installed, it is
+    // narrowed to the same width.
+    const QString condensed = QStringLiteral("DejaVu Sans Condensed");
+    QFont font(condensed);
+    if (!QFontDatabase::hasFamily(condensed)) {
+        font.setFamily(QStringLiteral("DejaVu Sans"));
+        font.setStretch(90);
+    }
     font.setPixelSize(11);
     QApplication::setFont(font);
 }
