@@ -53,10 +53,10 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
     }
     const Invocation& run = *parsed.Run;
 
-    const bool errorsShown = ::isatty(STDERR_FILENO) == 1;
-    TerminalDisplay display(stdout, stderr, errorsShown);
+    const bool errorsOnTerminal = ::isatty(STDERR_FILENO) == 1;
+    TerminalDisplay display(stdout, stderr, errorsOnTerminal);
     // Questions go to standard error: ask only where someone can both read and answer them.
-    TerminalQuestions questions(run.Given, errorsShown && ::isatty(STDIN_FILENO) == 1, std::cin,
+    TerminalQuestions questions(run.Given, errorsOnTerminal && ::isatty(STDIN_FILENO) == 1, std::cin,
                                 std::cerr, [&display] { display.EraseProgress(); });
     EngineHooks hooks(display, questions);
     TerminalQuestions::CatchInterrupt();
