@@ -201,6 +201,20 @@ private slots:
         }
     }
 
+    void windowOpensCentredAndStaysWhereItWasPutWhenShownAgain() {
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        const QPoint off =
+            form.frameGeometry().center() - form.screen()->availableGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        form.move(10, 20); // where the user dragged it
+        form.hide();       // as when it is made an icon and restored
+        form.show();
+        QCOMPARE(form.pos(), QPoint(10, 20));
+    }
+
     void splashClosesOnItsTimerAClickOrACharacterKey() {
         ui::TSplashForm splash;
         QCOMPARE(splash.Timer1->interval(), 2500);

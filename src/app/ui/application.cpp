@@ -45,10 +45,10 @@ void UseDesignFont() {
     QApplication::setFont(font);
 }
 
-void CenterOnScreen(QWidget& window) {
+void CenterOnFirstShow(QWidget& window) {
     const QScreen* screen = window.screen();
-    if (screen == nullptr) {
-        return;
+    if (screen == nullptr || window.testAttribute(Qt::WA_Moved)) {
+        return; // placed already, by this or by the program
     }
     QRect frame = window.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());

@@ -21,8 +21,9 @@ void ResetApplicationTermination(); // for a fresh start in the same process
 // Puts the font that the designed window sizes were drawn for on the whole application.
 void UseDesignFont();
 
-// Moves a window to the middle of the screen it is on.
-void CenterOnScreen(QWidget& window);
+// Moves a window to the middle of the screen it is on when it is first shown; shown again (restored
+// from an icon, for one) it stays where it was.
+void CenterOnFirstShow(QWidget& window);
 
 // Loads the pictures compiled into the program (a static library needs asking).
 void LoadPictures();

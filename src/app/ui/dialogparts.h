@@ -20,7 +20,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         Dialog::showEvent(event); // a message box takes its final size here
-        CenterOnScreen(*this);
+        CenterOnFirstShow(*this);
     }
 };
 

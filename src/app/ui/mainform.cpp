@@ -648,7 +648,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
-    CenterOnScreen(*this);
+    CenterOnFirstShow(*this);
     QMainWindow::showEvent(event);
 }
 
