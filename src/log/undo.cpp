@@ -73,7 +73,8 @@ bool OpenForUndo(const std::string& fullName, const FileInfo& entry, File& file)
                                   {fullName});
         }
         if (message.empty()) {
-            file = File::Open(fullName, File::Mode::ReadWrite);
+            // Never through a link put in the file's place after the walk found it.
+            file = File::Open(fullName, File::Mode::ReadWrite, File::Links::Refuse);
             if (file.IsOpen()) {
                 return true;
             }

@@ -2,8 +2,11 @@
 // cannot be written back, small files, a missing log.
 
 #include "log/logfile.h"
+#include "log/undo.h"
 #include "log/scanfixture.h"
 #include "support/runningprogram.h"
+
+#include <unistd.h>
 
 namespace dw::testing {
 namespace {
@@ -74,6 +77,22 @@ INSTANTIATE_TEST_SUITE_P(
         BusyCase{"ignore_read_only", {ModalResult::Ignore}, 0555, false},
         BusyCase{"cancel_read_only", {ModalResult::Cancel}, 0555, true}),
     [](const ::testing::TestParamInfo<BusyCase>& tested) { return tested.param.name; });
+
+TEST_F(UndoTest, FileReplacedByALinkIsNeverWrittenThrough) {
+    const std::string outside = Put("OUTSIDE.BIN", Filler(40) + Patched);
+    const std::string path = tree / "A.EXE";
+    const FileInfo entry = *ReadFileInfo(outside);
+    ASSERT_EQ(::symlink(outside.c_str(), path.c_str()), 0);
+    questions.MessageBoxAnswers.assign({ModalResult::Ignore});
+
+    File file;
+    EXPECT_FALSE(OpenForUndo(path, entry, file));
+    EXPECT_FALSE(file.IsOpen());
+    ASSERT_EQ(questions.MessageBoxes.size(), 1u);
+    EXPECT_EQ(questions.MessageBoxes[0].text,
+              "Undo file \"" + path + "\",But it can not be Modified,Go On searching");
+    EXPECT_EQ(ReadBytes(outside), Filler(40) + Patched);
+}
 
 TEST_F(UndoTest, FormerBytesThatCannotBeWrittenAreNotCounted) {
     const std::string path = Put("A.EXE", Filler(40) + Patched + Filler(40) + Patched, 0444);
