@@ -13,9 +13,13 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-extern "C" void OnInterrupt(int) {
+// Ctrl+C, and the end of a terminal session or a polite kill, which must not cut a run off between
+// clearing a file's read-only attribute and restoring it.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void OnInterrupt(int signalNumber) {
     interrupted = 1;
-    std::signal(SIGINT, SIG_DFL);
+    std::signal(signalNumber, SIG_DFL);
 }
 
 struct ButtonCaption {
@@ -47,7 +51,9 @@ TerminalQuestions::TerminalQuestions(const Answers& given, bool interactive, std
       beforePrompt_(std::move(beforePrompt)) {}
 
 void TerminalQuestions::CatchInterrupt() {
-    std::signal(SIGINT, OnInterrupt);
+    for (const int signalNumber : StopSignals) {
+        std::signal(signalNumber, OnInterrupt);
+    }
 }
 
 void TerminalQuestions::ProcessMessages() {

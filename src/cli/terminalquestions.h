@@ -27,8 +27,8 @@ public:
     // as the Stop button would.
     void ProcessMessages() override;
 
-    // Installs the interrupt handler: the first Ctrl+C asks for a stop, the next one ends the
-    // program at once.
+    // Installs the interrupt handler: the first Ctrl+C (or SIGTERM, SIGHUP) asks for a stop, the
+    // next one of the same kind ends the program at once.
     static void CatchInterrupt();
 
 private:

@@ -85,19 +85,21 @@ TEST(TerminalQuestions, MessageBoxOffersExactlyItsButtons) {
 }
 
 // Ctrl+C does what the Stop button does, where the engine lets pending messages through.
-TEST(TerminalQuestions, InterruptRequestsAStop) {
-    std::istringstream in;
-    std::ostringstream prompt;
-    TerminalQuestions questions({}, false, in, prompt);
-    StopRequested = false;
-    TerminalQuestions::CatchInterrupt();
-    std::raise(SIGINT);
-    EXPECT_FALSE(StopRequested);
-    questions.ProcessMessages();
-    EXPECT_TRUE(StopRequested);
-    StopRequested = false;
-    questions.ProcessMessages();
-    EXPECT_FALSE(StopRequested);
+TEST(TerminalQuestions, InterruptAndTerminationRequestAStop) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        std::istringstream in;
+        std::ostringstream prompt;
+        TerminalQuestions questions({}, false, in, prompt);
+        StopRequested = false;
+        TerminalQuestions::CatchInterrupt();
+        std::raise(signalNumber);
+        EXPECT_FALSE(StopRequested) << signalNumber;
+        questions.ProcessMessages();
+        EXPECT_TRUE(StopRequested) << signalNumber;
+        StopRequested = false;
+        questions.ProcessMessages();
+        EXPECT_FALSE(StopRequested) << signalNumber;
+    }
 }
 
 } // namespace
