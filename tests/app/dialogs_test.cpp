@@ -1,7 +1,9 @@
 // The options dialog, the year range dialog and Set Range, driven through the real dialogs.
 
 #include "app/ui/helpform.h"
+#include "app/ui/infobox.h"
 #include "app/ui/infounit.h"
+#include "app/ui/modask.h"
 #include "app/ui/option.h"
 #include "app/ui/yearset.h"
 #include "platform/exceptions.h"
@@ -395,6 +397,38 @@ private slots:
         info.BtnSumaryClick();
         QCOMPARE(info.MemoMsg->toPlainText(), QStringLiteral("first line\ntotals"));
         QVERIFY(!info.DetailShown);
+    }
+
+    void longFileNamesStayReadableInTheQuestionBoxes() {
+        const QString deep = QStringLiteral(
+            "/home/someone/.dosemu/drive_c/Applications for DOS/Accounting Department/"
+            "Payroll 1998 Edition/Program Files/BIN/PAYROLL.EXE");
+        struct Case {
+            const char* name;
+            QString path;
+        };
+        const Case cases[] = {{"short", QStringLiteral("/srv/A.EXE")}, {"deep", deep}};
+        for (const Case& c : cases) {
+            ui::TInfoBoxForm confirm;
+            const QString question =
+                "Found in file " + c.path + " at position 68,Do you want to modify now?";
+            confirm.SetQuestion(question);
+            QLabel* label = confirm.LabelStr;
+            QCOMPARE(label->text(), question);
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), c.name);
+            QVERIFY2(label->geometry().bottom() < confirm.BtnYes->y(), c.name);
+            if (c.path.size() < 20) {
+                QCOMPARE(label->size(), QSize(273, 57)); // as designed while it fits
+            }
+
+            ui::TModAskBox inUse;
+            const QString text = "file \"" + c.path + "\" ";
+            inUse.SetLabel(text);
+            QLabel* ask = inUse.LabelAsk;
+            QVERIFY2(ask->fontMetrics().horizontalAdvance(ask->text()) <= ask->width(), c.name);
+            QVERIFY2(ask->text().endsWith("PAYROLL.EXE\" ") || ask->text() == text, c.name);
+            QCOMPARE(ask->toolTip().isEmpty() ? ask->text() : ask->toolTip(), text);
+        }
     }
 
     void aboutBoxOpensFromTheMenuAndTheLogo() {

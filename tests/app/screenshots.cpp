@@ -88,13 +88,11 @@ int main(int argc, char** argv) {
     ui::TYearSetForm years;
     Picture(years, "setrange");
     ui::TInfoBoxForm confirm;
-    confirm.LabelStr->setText(
-        QString::fromStdString("Found in file " + fixture.tree / "PAYROLL.EXE" +
-                               " at position 968,Do you want to modify now?"));
+    confirm.SetQuestion(QString::fromStdString("Found in file " + fixture.tree / "PAYROLL.EXE" +
+                                               " at position 968,Do you want to modify now?"));
     Picture(confirm, "confirmation");
     ui::TModAskBox inUse;
-    inUse.LabelAsk->setText(
-        QString::fromStdString("file \"" + fixture.tree / "EDITOR.EXE" + "\" "));
+    inUse.SetLabel(QString::fromStdString("file \"" + fixture.tree / "EDITOR.EXE" + "\" "));
     Picture(inUse, "inuse");
     ui::THelpForm help;
     help.Browser->setSource(QUrl::fromLocalFile(QString::fromLocal8Bit(DATEWISE_HELP_SOURCE)),

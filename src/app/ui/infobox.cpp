@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QStyle>
+#include <algorithm>
 
 namespace dw::ui {
 
@@ -18,9 +19,9 @@ TInfoBoxForm::TInfoBoxForm(QWidget* parent) : TCenteredDialog(parent) {
     bold.setBold(true);
     setFont(bold);
 
-    auto* bevel = new QFrame(this);
-    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    bevel->setGeometry(8, 8, 350, 93);
+    bevel_ = new QFrame(this);
+    bevel_->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    bevel_->setGeometry(8, 8, 350, 93);
 
     auto* icon = new QLabel(this);
     icon->setGeometry(24, 26, 40, 40);
@@ -43,9 +44,20 @@ TInfoBoxForm::TInfoBoxForm(QWidget* parent) : TCenteredDialog(parent) {
     BtnYes->setFocus();
 }
 
+void TInfoBoxForm::SetQuestion(const QString& question) {
+    LabelStr->setText(question);
+    const int needed = LabelStr->heightForWidth(LabelStr->width());
+    if (needed > LabelStr->height()) {
+        const QRect inside = bevel_->contentsRect().translated(bevel_->pos());
+        const int height = std::min(needed, inside.height());
+        LabelStr->setGeometry(LabelStr->x(), inside.top() + (inside.height() - height) / 2,
+                              LabelStr->width(), height);
+    }
+}
+
 ModalResult TInfoBoxForm::Ask(QWidget* parent, const QString& question) {
     TInfoBoxForm box(parent);
-    box.LabelStr->setText(question);
+    box.SetQuestion(question);
     return ResultOf(box.exec());
 }
 

@@ -5,6 +5,7 @@
 #include "app/questions.h"
 #include "app/ui/dialogparts.h"
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -21,8 +22,14 @@ public:
     QPushButton* BtnYesAll;
     QPushButton* BtnNoAll;
 
+    // A question too long for the designed label (a deep file name) takes the frame's free height.
+    void SetQuestion(const QString& question);
+
     // Shows the box with question; Yes, No, OK (Yes all), Ignore (No All) or None.
     static ModalResult Ask(QWidget* parent, const QString& question);
+
+private:
+    QFrame* bevel_;
 };
 
 } // namespace dw::ui

@@ -3,6 +3,7 @@
 #include "app/ui/application.h"
 #include "app/ui/dialogparts.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -43,9 +44,20 @@ TModAskBox::TModAskBox(QWidget* parent) : TCenteredDialog(parent) {
     BtnIndirect->setFocus();
 }
 
+void TModAskBox::SetLabel(const QString& label) {
+    const QFontMetrics metrics = LabelAsk->fontMetrics();
+    if (metrics.horizontalAdvance(label) <= LabelAsk->width()) {
+        LabelAsk->setText(label);
+        LabelAsk->setToolTip({});
+        return;
+    }
+    LabelAsk->setText(metrics.elidedText(label, Qt::ElideMiddle, LabelAsk->width()));
+    LabelAsk->setToolTip(label);
+}
+
 ModalResult TModAskBox::Ask(QWidget* parent, const QString& label) {
     TModAskBox box(parent);
-    box.LabelAsk->setText(label);
+    box.SetLabel(label);
     return ResultOf(box.exec());
 }
 

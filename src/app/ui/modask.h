@@ -22,6 +22,10 @@ public:
     QPushButton* BtnSkip;
     QPushButton* BtnCancel;
 
+    // A file name too long for the one line of LabelAsk loses its middle there; the whole label is
+    // the line's tool tip.
+    void SetLabel(const QString& label);
+
     // Shows the box with the formatted label; Yes (Indirectly Modify), No (Skip), Cancel or None.
     static ModalResult Ask(QWidget* parent, const QString& label);
 
