@@ -1,7 +1,10 @@
 #include "platform/textfile.h"
 
 #include "platform/exceptions.h"
+#include "platform/files.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace dw {
@@ -77,13 +80,26 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
         text += line;
         text += "\r\n";
     }
-    File file = File::Create(path);
+    const std::string sibling = path + ".new";
+    File file = File::Create(sibling);
     if (!file.IsOpen()) {
         RaiseInOutError("Cannot create file", path, file.LastError());
     }
     const auto size = static_cast<std::int64_t>(text.size());
     if (file.Write(text.data(), size) != size) {
-        RaiseInOutError("Write error in file", path, file.LastError());
+        const int error = file.LastError();
+        file.Close();
+        DeleteFile(sibling);
+        RaiseInOutError("Write error in file", path, error);
+    }
+    file.Close();
+    if (const auto old = ReadFileInfo(path)) {
+        RestoreAttributes(sibling, *old);
+    }
+    if (std::rename(sibling.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        DeleteFile(sibling);
+        RaiseInOutError("Write error in file", path, error);
     }
 }
 

@@ -34,8 +34,10 @@ private:
 // The platform's input/output error: what, the path in double quotes and the system's reason.
 [[noreturn]] void RaiseInOutError(const std::string& what, const std::string& path, int error);
 
-// Writes the lines, each followed by CR LF, creating or replacing the file. Throws EInOutError
-// naming the path when the file cannot be written completely.
+// Writes the lines, each followed by CR LF, creating or replacing the file. The text goes first to
+// the sibling path + ".new", which then takes the place of the file (keeping its permissions), so
+// a failed write (a full disk) leaves the old file whole. Throws EInOutError naming the path when
+// the file cannot be written completely.
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 } // namespace dw

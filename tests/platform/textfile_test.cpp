@@ -1,10 +1,13 @@
 #include "platform/exceptions.h"
+#include "platform/files.h"
 #include "platform/textfile.h"
 #include "platform/writefault.h"
 #include "support/tempdir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace dw {
 namespace {
@@ -124,7 +127,8 @@ TEST(WriteTextLines, FailsNamingThePath) {
         EXPECT_NE(std::string(e.what()).find("\"" + uncreatable + "\""), std::string::npos);
     }
     const std::string full = dir / "full.txt";
-    testhooks::LimitWrites(full, 4); // the disk fills after four bytes
+    WriteBytes(full, "the old file\r\n");
+    testhooks::LimitWrites(full + ".new", 4); // the disk fills after four bytes
     try {
         WriteTextLines(full, {"@ 0", "B86C07"});
         testhooks::ClearWriteLimits();
@@ -133,6 +137,21 @@ TEST(WriteTextLines, FailsNamingThePath) {
         testhooks::ClearWriteLimits();
         EXPECT_NE(std::string(e.what()).find("\"" + full + "\""), std::string::npos) << e.what();
     }
+    // The old file is whole, and no half-written sibling is left.
+    EXPECT_EQ(ReadBytes(full), "the old file\r\n");
+    EXPECT_FALSE(EntryExists(full + ".new"));
+}
+
+TEST(WriteTextLines, ReplacedFileKeepsItsPermissions) {
+    TempDir dir;
+    const std::string path = dir / "Pattern.KRV";
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    WriteTextLines(path, {"@ 0"});
+    EXPECT_EQ(ReadBytes(path), "@ 0\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 } // namespace
