@@ -44,7 +44,9 @@ void SetYearText(QLineEdit* field, std::int64_t year) {
 
 } // namespace
 
-int StrToInt(const QString& text) { return dw::StrToInt(text.toStdString()); }
+int StrToInt(const QString& text) {
+    return dw::StrToInt(text.toStdString());
+}
 
 TYearSetForm::TYearSetForm(QWidget* parent) : TCenteredDialog(parent) {
     setObjectName(QStringLiteral("YearSetForm"));
