@@ -27,35 +27,19 @@ std::string UpperCase(std::string_view text) {
     throw EInOutError("Write error in file \"" + path + "\": " + why);
 }
 
-// Replaces CONFIG.SYS through a sibling file and a rename, so a failed write (disk full) never
-// leaves a truncated boot configuration behind. A read-only CONFIG.SYS is refused as DOS would.
+// A read-only CONFIG.SYS is refused as DOS would. The text-file writer replaces the file whole or
+// not at all, so a full disk never leaves a truncated boot configuration behind.
 void WriteConfigLines(const std::vector<std::string>& lines) {
-    namespace fs = std::filesystem;
     const std::string path = ConfigSysPath();
     if (const auto entry = ReadFileInfo(path); entry && (entry->Attr & faReadOnly) != 0) {
         RaiseWriteError(path, "it is read-only");
     }
     std::error_code error;
-    fs::create_directories(DriveCDir(), error);
+    std::filesystem::create_directories(DriveCDir(), error);
     if (!DirectoryExists(DriveCDir())) {
         RaiseWriteError(path, "its folder can not be created");
     }
-    const std::string temporary = path + ".new";
-    try {
-        WriteTextLines(temporary, lines);
-    } catch (const Exception&) {
-        fs::remove(temporary, error);
-        RaiseWriteError(path, "the disk may be full");
-    }
-    if (const auto entry = ReadFileInfo(path)) {
-        fs::permissions(temporary, static_cast<fs::perms>(entry->HostMode) & fs::perms::mask,
-                        error);
-    }
-    fs::rename(temporary, path, error);
-    if (error) {
-        fs::remove(temporary, error);
-        RaiseWriteError(path, "it can not be replaced");
-    }
+    WriteTextLines(path, lines);
 }
 
 } // namespace
