@@ -1,9 +1,12 @@
 #include "app/paths.h"
 
 #include "platform/files.h"
+#include "platform/userdata.h"
 
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace dw {
 
@@ -13,6 +16,16 @@ std::string ProgramHomeDir() {
     const std::string full = error ? std::string() : self.string();
     const auto last = full.rfind(PathDelim);
     return last == std::string::npos ? std::string() : full.substr(0, last);
+}
+
+std::string WritableHomeDir(const std::string& homeDir) {
+    if (::access(homeDir.c_str(), W_OK) == 0) {
+        return homeDir;
+    }
+    const std::string dataDir = UserDataDir();
+    std::error_code error;
+    std::filesystem::create_directories(dataDir, error);
+    return dataDir;
 }
 
 std::string DrivePart(const std::string& text) {

@@ -9,6 +9,11 @@ namespace dw {
 // The folder that holds the running program, without a trailing separator.
 std::string ProgramHomeDir();
 
+// Where the files the program writes beside itself (the log, COPYFILE.BAT) go: homeDir when it can
+// be written, else the per-user data folder (created here). An installed program folder belongs
+// to root; the defaults must still work for the user who runs the program.
+std::string WritableHomeDir(const std::string& homeDir);
+
 // Everything up to and including the last colon; empty when there is none.
 std::string DrivePart(const std::string& text);
 

@@ -45,8 +45,9 @@ const std::vector<ValueOption> valueOptions = {
 
 class Parser {
 public:
-    Parser(const std::vector<std::string>& args, const std::string& homeDir)
-        : args_(args), homeDir_(homeDir) {}
+    Parser(const std::vector<std::string>& args, const std::string& homeDir,
+           const std::string& outputDir)
+        : args_(args), homeDir_(homeDir), outputDir_(outputDir) {}
 
     ParseResult Parse() {
         ParseResult result;
@@ -64,8 +65,8 @@ public:
             return result;
         }
         run_.Command = *command;
-        run_.Options.HomeDir = homeDir_;
-        run_.Options.LogFile = JoinPath(homeDir_, "KRVFind.Log");
+        run_.Options.HomeDir = outputDir_;
+        run_.Options.LogFile = JoinPath(outputDir_, "KRVFind.Log");
         run_.Options.PatternFile = JoinPath(homeDir_, "Pattern.KRV");
         run_.Options.SearchPatternFile = JoinPath(homeDir_, "Search.KRV");
 
@@ -173,6 +174,7 @@ private:
 
     const std::vector<std::string>& args_;
     const std::string& homeDir_;
+    const std::string& outputDir_;
     Invocation run_;
     std::size_t pos_ = 0;
     std::string error_;
@@ -182,8 +184,9 @@ private:
 
 } // namespace
 
-ParseResult ParseArguments(const std::vector<std::string>& args, const std::string& homeDir) {
-    return Parser(args, homeDir).Parse();
+ParseResult ParseArguments(const std::vector<std::string>& args, const std::string& homeDir,
+                           const std::string& outputDir) {
+    return Parser(args, homeDir, outputDir.empty() ? homeDir : outputDir).Parse();
 }
 
 std::string UsageText() {
@@ -199,7 +202,8 @@ std::string UsageText() {
            "Options:\n"
            "  --patterns FILE        pattern file (default Pattern.KRV, for wide Search.KRV,\n"
            "                         beside the program)\n"
-           "  --log FILE             log file (default KRVFind.Log beside the program)\n"
+           "  --log FILE             log file (default KRVFind.Log beside the program, or in the\n"
+           "                         user's data folder when the program's folder is read-only)\n"
            "  --all-files            search every file, not only executable types\n"
            "  --no-backup            make no backup copy before a file is modified\n"
            "  --overwrite-log[=yes|no|cancel]\n"

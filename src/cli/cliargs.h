@@ -33,8 +33,10 @@ struct ParseResult {
     bool Help = false;
 };
 
-// homeDir is where the defaults lie (pattern files, log, COPYFILE.BAT).
-ParseResult ParseArguments(const std::vector<std::string>& args, const std::string& homeDir);
+// homeDir is where the pattern files lie, outputDir where the log and COPYFILE.BAT go by default
+// (empty: homeDir too).
+ParseResult ParseArguments(const std::vector<std::string>& args, const std::string& homeDir,
+                           const std::string& outputDir = {});
 
 std::string UsageText();
 

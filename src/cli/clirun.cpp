@@ -1,6 +1,7 @@
 #include "cli/clirun.h"
 
 #include "app/output.h"
+#include "app/paths.h"
 #include "app/rundriver.h"
 #include "cli/cliargs.h"
 #include "cli/terminaldisplay.h"
@@ -42,7 +43,7 @@ int ReportError(TerminalDisplay& display, const char* message) {
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
-    const ParseResult parsed = ParseArguments(args, homeDir);
+    const ParseResult parsed = ParseArguments(args, homeDir, WritableHomeDir(homeDir));
     if (parsed.Help) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;

@@ -1,6 +1,7 @@
 #include "platform/datedevice.h"
 
-#include <cstdlib>
+#include "platform/userdata.h"
+
 #include <utility>
 
 namespace dw {
@@ -11,23 +12,13 @@ std::string driveCOverride;
 DateDevice* residentDevice = nullptr;
 EndSessionHandler endSession;
 
-std::string EnvOrEmpty(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
 } // namespace
 
 std::string DriveCDir() {
     if (!driveCOverride.empty()) {
         return driveCOverride;
     }
-    std::string dataHome = EnvOrEmpty("XDG_DATA_HOME");
-    if (dataHome.empty()) {
-        const std::string home = EnvOrEmpty("HOME");
-        dataHome = (home.empty() ? std::string("/tmp") : home) + "/.local/share";
-    }
-    return dataHome + "/OrvaneDateWisePlus/drive_c";
+    return UserDataDir() + "/drive_c";
 }
 
 void SetDriveCDir(const std::string& directory) {

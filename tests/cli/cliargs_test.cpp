@@ -101,5 +101,14 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ArgsTest, ::testing::ValuesIn(argsCases),
                              return tested.param.name;
                          });
 
+TEST(CliArgs, LogAndBatchFileFollowTheWritableFolder) {
+    const ParseResult result =
+        ParseArguments({"fix", "apps"}, "/opt/dw", "/home/u/.local/share/OrvaneDateWisePlus");
+    ASSERT_TRUE(result.Run);
+    EXPECT_EQ(result.Run->Options.PatternFile, "/opt/dw/Pattern.KRV");
+    EXPECT_EQ(result.Run->Options.HomeDir, "/home/u/.local/share/OrvaneDateWisePlus");
+    EXPECT_EQ(result.Run->Options.LogFile, "/home/u/.local/share/OrvaneDateWisePlus/KRVFind.Log");
+}
+
 } // namespace
 } // namespace dw::cli

@@ -296,7 +296,7 @@ std::string TMainForm::ScanPath() const {
 
 RunOptions TMainForm::Options() {
     RunOptions options;
-    options.HomeDir = Homepath();
+    options.HomeDir = WritableHomeDir(Homepath()); // where COPYFILE.BAT goes
     options.PatternFile = PatternFile;
     options.SearchPatternFile = SearchPatternFile;
     options.LogFile = LogFile;
@@ -311,7 +311,7 @@ void TMainForm::FormCreate() {
     EditFile->setText(QStringLiteral("*.*"));
     PatternFile = JoinPath(Homepath(), "Pattern.KRV");
     SearchPatternFile = JoinPath(Homepath(), "Search.KRV");
-    LogFile = JoinPath(Homepath(), "KRVFind.Log");
+    LogFile = JoinPath(WritableHomeDir(Homepath()), "KRVFind.Log");
     OnlyExecFiles = true;
     BackupModified = true;
     OverwriteLog = false;
