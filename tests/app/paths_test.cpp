@@ -32,8 +32,8 @@ TEST(WritableHomeDir, FallsBackToTheUserDataFolder) {
 }
 
 TEST(JoinPath, AddsOneSeparatorOnly) {
-    EXPECT_EQ(JoinPath("/work/", "*.*"), "/work/*.*");
-    EXPECT_EQ(JoinPath("/work", "*.*"), "/work/*.*");
+    EXPECT_EQ(JoinPath("/apps/", "*.*"), "/apps/*.*");
+    EXPECT_EQ(JoinPath("/apps", "*.*"), "/apps/*.*");
     EXPECT_EQ(JoinPath("", "*.*"), "/*.*");
     EXPECT_EQ(DrivePart("C:\\TOOLS"), "C:");
     EXPECT_EQ(DrivePart("/opt/tools"), "");
