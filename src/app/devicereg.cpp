@@ -1,27 +1,19 @@
 #include "app/devicereg.h"
 
 #include "app/questions.h"
+#include "platform/asciicase.h"
 #include "platform/datedevice.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/korvaproto.h"
 #include "platform/textfile.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 namespace dw {
 
 namespace {
-
-std::string UpperCase(std::string_view text) {
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
-}
 
 [[noreturn]] void RaiseWriteError(const std::string& path, const std::string& why) {
     throw EInOutError("Write error in file \"" + path + "\": " + why);
@@ -45,7 +37,7 @@ void WriteConfigLines(const std::vector<std::string>& lines) {
 } // namespace
 
 bool NamesDriver(std::string_view line) {
-    return UpperCase(line).find("KORVA.SYS") != std::string::npos;
+    return UpperAscii(line).find("KORVA.SYS") != std::string::npos;
 }
 
 std::string DeviceLine(const std::string& homeDir, std::int16_t year) {

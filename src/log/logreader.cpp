@@ -1,6 +1,7 @@
 #include "app/output.h"
 #include "log/findrec.h"
 #include "log/logfile.h"
+#include "platform/asciicase.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/hex.h"
@@ -60,13 +61,7 @@ std::size_t StripCommonStart(TFindRec& rec) {
 
 std::string FindRecKey(const std::string& path) {
 #ifdef _WIN32
-    std::string key = path;
-    for (char& ch : key) {
-        if (ch >= 'a' && ch <= 'z') {
-            ch = static_cast<char>(ch - 'a' + 'A');
-        }
-    }
-    return key;
+    return UpperAscii(path);
 #else
     return path;
 #endif

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/asciicase.h"
 #include "platform/writefault.h"
 
 #include <algorithm>
@@ -104,10 +105,6 @@ std::string_view BaseName(std::string_view path) {
     }
     const auto slash = path.rfind(PathDelim);
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Glob match with * (any run, dots included) and ? (one character), letter case ignored.

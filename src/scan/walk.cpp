@@ -1,6 +1,7 @@
 #include "scan/walk.h"
 
 #include "app/output.h"
+#include "platform/asciicase.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"
 
@@ -78,13 +79,7 @@ std::int64_t ExecFilter(const std::string& fullName, const FileInfo& entry) {
         return 0;
     }
     if (!AllFiles) {
-        std::string key(extension);
-        for (char& c : key) {
-            if (c >= 'a' && c <= 'z') {
-                c = static_cast<char>(c - 'a' + 'A');
-            }
-        }
-        key += '.';
+        const std::string key = UpperAscii(extension) + '.';
         if (ExecExtensions.find(key) == std::string_view::npos) {
             return 0;
         }
