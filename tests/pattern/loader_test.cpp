@@ -4,6 +4,7 @@
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/tempdir.h"
+#include "support/treesnapshot.h"
 
 #include <filesystem>
 #include <functional>
@@ -28,11 +29,6 @@ constexpr const char* ExampleFile = "; example patterns\r\n"
                                     "# F_1\r\n"
                                     "B8 6C 07 ?? *08 3D\r\n"
                                     "??\r\n";
-
-int OpenDescriptors() {
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                          std::filesystem::directory_iterator()));
-}
 
 class Loader : public ::testing::Test {
 protected:
@@ -198,14 +194,14 @@ TEST_F(Loader, EveryFailureHasItsMessageAndClosesTheFile) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const int before = OpenDescriptors();
+        const int before = testing::OpenDescriptorCount();
         try {
             Load(c.text);
             ADD_FAILURE() << "loaded";
         } catch (const Exception& e) {
             EXPECT_EQ(e.what(), c.message);
         }
-        EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_EQ(testing::OpenDescriptorCount(), before);
         if (c.after) {
             c.after(seek);
         }
@@ -222,9 +218,9 @@ TEST_F(Loader, MissingFileAndReadErrorsAreRaised) {
     }
     EXPECT_TRUE(display.Statuses.empty()); // nothing was begun
     // A regular file whose reading fails: this process's memory file cannot be read at offset 0.
-    const int before = OpenDescriptors();
+    const int before = testing::OpenDescriptorCount();
     EXPECT_THROW(seek.LoadPatterns("/proc/self/mem"), EInOutError);
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(testing::OpenDescriptorCount(), before);
 }
 
 TEST(ReadPatternLine, PassesOverSkippedLinesOnly) {

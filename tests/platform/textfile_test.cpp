@@ -3,6 +3,7 @@
 #include "platform/textfile.h"
 #include "platform/writefault.h"
 #include "support/tempdir.h"
+#include "support/treesnapshot.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 namespace dw {
 namespace {
 
+using testing::OpenDescriptorCount;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -96,16 +98,12 @@ TEST(TextReader, ReportsFilesThatDoNotOpenOrCannotBeRead) {
 TEST(TextReader, ClosesItsFile) {
     TempDir dir;
     WriteBytes(dir / "t.txt", "a\r\n");
-    const auto count = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator());
-    };
-    const auto before = count();
+    const auto before = OpenDescriptorCount();
     {
         TextReader reader(dir / "t.txt");
-        EXPECT_EQ(count(), before + 1);
+        EXPECT_EQ(OpenDescriptorCount(), before + 1);
     }
-    EXPECT_EQ(count(), before);
+    EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 TEST(WriteTextLines, EndsEveryLineWithCrLfAndReplacesTheFile) {
