@@ -15,7 +15,13 @@ std::string ProgramHomeDir() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::string full = error ? std::string() : self.string();
     const auto last = full.rfind(PathDelim);
-    return last == std::string::npos ? std::string() : full.substr(0, last);
+    return HomeDirBeside(last == std::string::npos ? std::string() : full.substr(0, last));
+}
+
+std::string HomeDirBeside(const std::string& programDir) {
+    const std::filesystem::path installed =
+        std::filesystem::path(programDir).parent_path() / "share" / "orvane-datewise";
+    return DirectoryExists(installed.string()) ? installed.string() : programDir;
 }
 
 std::string WritableHomeDir(const std::string& homeDir) {

@@ -6,8 +6,13 @@
 
 namespace dw {
 
-// The folder that holds the running program, without a trailing separator.
+// The folder of the program's files (pattern files, help file, driver), without a trailing
+// separator: HomeDirBeside of the running program's folder.
 std::string ProgramHomeDir();
+
+// The installed data folder programDir/../share/orvane-datewise when it exists, else programDir
+// itself, where a build puts the files beside the programs.
+std::string HomeDirBeside(const std::string& programDir);
 
 // Where the files the program writes beside itself (the log, COPYFILE.BAT) go: homeDir when it can
 // be written, else the per-user data folder (created here). An installed program folder belongs

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace dw {
@@ -29,6 +31,23 @@ TEST(WritableHomeDir, FallsBackToTheUserDataFolder) {
     } else {
         ::unsetenv("XDG_DATA_HOME");
     }
+}
+
+// An installed program (prefix/bin) reads its files from prefix/share/orvane-datewise; a build
+// folder has no such neighbour and keeps them beside the program.
+TEST(HomeDirBeside, PrefersTheInstalledDataFolder) {
+    testing::TempDir prefix;
+    const std::string bin = prefix / "bin";
+    std::filesystem::create_directories(bin);
+    EXPECT_EQ(HomeDirBeside(bin), bin);
+    std::filesystem::create_directories(prefix / "share/orvane-datewise");
+    EXPECT_EQ(HomeDirBeside(bin), prefix / "share/orvane-datewise");
+    // Only a folder counts: a file of that name is no data folder.
+    testing::TempDir other;
+    std::filesystem::create_directories(other / "bin");
+    std::filesystem::create_directories(other / "share");
+    std::ofstream(other / "share/orvane-datewise") << "x";
+    EXPECT_EQ(HomeDirBeside(other / "bin"), other / "bin");
 }
 
 TEST(JoinPath, AddsOneSeparatorOnly) {

@@ -6,6 +6,9 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +23,18 @@ class StartupTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { ui::UseDesignFont(); }
+
+    // Desktops match a window to its launcher by the window class (the application name) and the
+    // desktop file name; a rename on either side alone breaks that silently.
+    void applicationIdentityMatchesTheDesktopEntry() {
+        ui::SetApplicationIdentity();
+        QFile entry(QStringLiteral(DATEWISE_DESKTOP_ENTRY));
+        QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
+        QVERIFY(lines.contains(QStringLiteral("StartupWMClass=") + QApplication::applicationName()));
+        QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"),
+                 QFileInfo(entry).fileName());
+    }
 
     void missingLineAnsweredYesWritesItShowsTheNoticeAndEnds() {
         WindowFixture fixture(std::string("FILES=40\r\n"));

@@ -23,6 +23,13 @@ void TerminateApplication() {
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+void SetApplicationIdentity() {
+    QApplication::setApplicationName(
+        QString::fromLatin1(ApplicationTitle.data(), ApplicationTitle.size()));
+    QGuiApplication::setDesktopFileName(
+        QString::fromLatin1(DesktopFileName.data(), DesktopFileName.size()));
+}
+
 bool ApplicationTerminated() {
     return terminated;
 }

@@ -11,6 +11,13 @@ namespace dw::ui {
 
 inline constexpr std::string_view ApplicationTitle = "Orvane DateWise Plus";
 inline constexpr std::string_view HelpFileName = "ZENTARO.HLP";
+// The desktop entry's name without ".desktop"; its StartupWMClass is the title, which is the
+// application name and so the class of every window on X11.
+inline constexpr std::string_view DesktopFileName = "orvane-datewise";
+
+// Names the application after its title and its desktop entry, so desktops match the windows to
+// the launcher.
+void SetApplicationIdentity();
 
 // Asks the program to end once the running handler has returned; the message loop then stops at
 // its first message, and no further box is shown.

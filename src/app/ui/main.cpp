@@ -9,8 +9,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(
-        QString::fromLatin1(dw::ui::ApplicationTitle.data(), dw::ui::ApplicationTitle.size()));
+    dw::ui::SetApplicationIdentity();
     dw::ui::LoadPictures();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.svg")));
     dw::ui::UseDesignFont();
