@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need; skips what is there.
+# Installs the Debian packages that are missing; skips what is there.
+#   install-deps.sh program   what building and running the program needs
+#   install-deps.sh test      that, and what the tests, benchmarks and the package check need
 set -euo pipefail
+what="${1:-test}"
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    nasm libunicorn-dev
+    nasm
     fonts-dejavu-core fonts-dejavu-extra
-    xvfb xauth poppler-utils faketime dosbox
 )
+case "$what" in
+    program) ;;
+    test)
+        packages+=(
+            libgtest-dev libgmock-dev libbenchmark-dev
+            libunicorn-dev
+            xvfb xauth poppler-utils faketime dosbox
+            groff-base desktop-file-utils appstream dpkg-dev fakeroot file
+        )
+        ;;
+    *)
+        echo "usage: $0 [program|test]" >&2
+        exit 2
+        ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

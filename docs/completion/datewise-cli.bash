@@ -1,10 +1,30 @@
 # bash completion for datewise-cli
 # Keep the commands, options and answers in step with the companion's --help.
 
+_datewise_cli_answers() {
+    case $1 in
+        --in-use) echo 'indirect skip cancel' ;;
+        --on-copy-error | --on-undo-error) echo 'cancel ignore' ;;
+        --overwrite-log) echo 'yes no cancel' ;;
+    esac
+}
+
 _datewise_cli() {
-    local cur prev
-    cur=${COMP_WORDS[COMP_CWORD]}
-    prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local option='' value=''
+    # bash splits "--in-use=skip" at "=" (COMP_WORDBREAKS); join the option and its value again.
+    if [[ $cur == = ]]; then
+        option=$prev
+    elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
+        option=${COMP_WORDS[COMP_CWORD - 2]} value=$cur
+    elif [[ $cur == --*=* ]]; then
+        option=${cur%%=*} value=${cur#*=}
+    fi
+    if [ -n "$option" ]; then
+        COMPREPLY=($(compgen -W "$(_datewise_cli_answers "$option")" -- "$value"))
+        [[ $cur == --*=* ]] && COMPREPLY=("${COMPREPLY[@]/#/$option=}")
+        return
+    fi
 
     if [ "$COMP_CWORD" -eq 1 ]; then
         COMPREPLY=($(compgen -W 'search fix wide undo --help -h' -- "$cur"))
@@ -16,22 +36,14 @@ _datewise_cli() {
             return
             ;;
     esac
-    case $cur in
-        --in-use=*) COMPREPLY=($(compgen -W 'indirect skip cancel' -- "${cur#*=}")); return ;;
-        --on-copy-error=* | --on-undo-error=*)
-            COMPREPLY=($(compgen -W 'cancel ignore' -- "${cur#*=}"))
-            return
-            ;;
-        --overwrite-log=*) COMPREPLY=($(compgen -W 'yes no cancel' -- "${cur#*=}")); return ;;
-        -*)
-            COMPREPLY=($(compgen -W '--patterns --log --all-files --no-backup --overwrite-log
-                --overwrite-log= --yes-all --no-all --in-use= --on-copy-error= --on-undo-error=
-                --help' -- "$cur"))
-            # An option that takes its value after "=" gets no space behind it.
-            [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2> /dev/null
-            return
-            ;;
-    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '--patterns --log --all-files --no-backup --overwrite-log
+            --overwrite-log= --yes-all --no-all --in-use= --on-copy-error= --on-undo-error= --help' \
+            -- "$cur"))
+        # An option whose value follows "=" gets no space behind it.
+        [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2> /dev/null
+        return
+    fi
     COMPREPLY=($(compgen -f -- "$cur"))
 }
 complete -o filenames -F _datewise_cli datewise-cli
