@@ -2,11 +2,10 @@
 #include "platform/files.h"
 #include "support/tempdir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace dw {

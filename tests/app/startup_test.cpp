@@ -31,7 +31,8 @@ private slots:
         QFile entry(QStringLiteral(DATEWISE_DESKTOP_ENTRY));
         QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
-        QVERIFY(lines.contains(QStringLiteral("StartupWMClass=") + QApplication::applicationName()));
+        QVERIFY(
+            lines.contains(QStringLiteral("StartupWMClass=") + QApplication::applicationName()));
         QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"),
                  QFileInfo(entry).fileName());
     }

@@ -341,7 +341,8 @@ TEST_P(FullLogTest, FullLogEndsTheCommandWithEveryChangeRecorded) {
 
 // Cut in the first find line, in a found context, at "Repl With ", in a replacement, in a later
 // record.
-INSTANTIATE_TEST_SUITE_P(Limits, FullLogTest, ::testing::Values(0, 20, 200, 300, 340, 700, 1100));
+INSTANTIATE_TEST_SUITE_P(Limits, FullLogTest, ::testing::Values(0, 20, 200, 300, 340, 700, 1100),
+                         ::testing::PrintToStringParamName());
 
 } // namespace
 } // namespace dw::testing

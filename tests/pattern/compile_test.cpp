@@ -1,6 +1,7 @@
 #include "app/output.h"
 #include "pattern/mmatch.h"
 #include "pattern/patterns.h"
+#include "support/casename.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"\x01"
                  "B8",
                  "", "", 0},
-        FindCase{"\xB8 05 \x7F", "05", "L", 1}, FindCase{"", "", "", 0}));
+        FindCase{"\xB8 05 \x7F", "05", "L", 1}, FindCase{"", "", "", 0}),
+    [](const auto& tested) { return testing::SanitizedCaseName(tested.param.text, tested.index); });
 
 TEST(CompileFind, ReadsOnlyTheFirst255Characters) {
     // 300 zeros: within 255 characters, 127 bytes of two digits and one of a single digit.
@@ -126,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"B8 6C", "9;1", "09 01", "LL"},
         // brackets and * use no position: *08 is the literal 08
         ReplaceCase{"B8 6C", "*08 90", "08 90", "LL"}, ReplaceCase{"B8 6C", "[90]", "90 3F", "LA"},
-        ReplaceCase{"B8 6C 07", "?5 %B", "3F 05 0B", "ALV"}, ReplaceCase{"", "90", "", ""}));
+        ReplaceCase{"B8 6C 07", "?5 %B", "3F 05 0B", "ALV"}, ReplaceCase{"", "90", "", ""}),
+    [](const auto& tested) { return testing::SanitizedCaseName(tested.param.find, tested.index); });
 
 struct HeaderCase {
     const char* line;
@@ -152,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{" \t xx#Name -5", "Name", -5}, HeaderCase{"#A;comment 5", "A", 0},
                       HeaderCase{"#A\t 7", "A", 7}, HeaderCase{"# B.1 7", "B", 0},
                       HeaderCase{"#Max +32767", "Max", 32767},
-                      HeaderCase{"@Min -32768", "Min", -32768}));
+                      HeaderCase{"@Min -32768", "Min", -32768}),
+    [](const auto& tested) { return testing::SanitizedCaseName(tested.param.line, tested.index); });
 
 TEST(ParseHeader, FailsWithThePlatformsTexts) {
     TMMatch m;

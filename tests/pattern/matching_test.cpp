@@ -1,5 +1,6 @@
 #include "pattern/mmatch.h"
 #include "pattern/patterns.h"
+#include "support/casename.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // a set counts one element, so only its first member is compared
                       SearchCase{"[3031]", "31 30", 1},
                       // a stray ] counts an element with no byte behind it
-                      SearchCase{"B8 ]", "B8 00 B8", -1}));
+                      SearchCase{"B8 ]", "B8 00 B8", -1}),
+    [](const auto& tested) {
+        return testing::SanitizedCaseName(tested.param.pattern, tested.index);
+    });
 
 class FindMatchCases : public ::testing::TestWithParam<SearchCase> {};
 
@@ -74,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         // a leading non-literal starts at 0
         SearchCase{"?? 6C", "6C 6C", 0}, SearchCase{"[B8C8] 6C", "B8 00 C8 6C", 2},
         // variables beyond the eleven never match; a find text of only ] matches nothing
-        SearchCase{"%B", "00", -1}, SearchCase{"]", "00", -1}, SearchCase{"]]", "00 00", -1}));
+        SearchCase{"%B", "00", -1}, SearchCase{"]", "00", -1}, SearchCase{"]]", "00 00", -1}),
+    [](const auto& tested) {
+        return testing::SanitizedCaseName(tested.param.pattern, tested.index);
+    });
 
 TEST(FindMatch, LeavesTheBoundValuesForTheReplacement) {
     TMMatch m = Compiled("B86C07 %1 %2 [0305]", "?? ?? ?? %2 %1 ??");
@@ -143,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"B8 6C", "90 90", "B8 6C", 2, "B8 6C"},
         // an instance that runs past the end is rewritten only inside the data
         ApplyCase{"[30][31] ??", "90 91 92", "00 30", 1, "00 90"},
-        ApplyCase{"B8 6C 07", "90 91 92", "00 B8 6C", 1, "00 90 91"}));
+        ApplyCase{"B8 6C 07", "90 91 92", "00 B8 6C", 1, "00 90 91"}),
+    [](const auto& tested) { return testing::SanitizedCaseName(tested.param.find, tested.index); });
 
 } // namespace
 } // namespace dw

@@ -2,6 +2,7 @@
 #include "pattern/patterns.h"
 #include "pattern/rewrite.h"
 #include "scan/krvseek.h"
+#include "support/casename.h"
 #include "support/tempdir.h"
 
 #include <algorithm>
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"[30] B8 [31]", "", "[30]B8[31]", "??????"},
         TextCase{"%a ?", "%A %B", "%A??", "%A%B"}, TextCase{"*8 3D", "90", "*803D", "90"},
         // a stray ] has no find position and so no canonical form
-        TextCase{"]", "", "", "??"}, TextCase{"", "", "", ""}));
+        TextCase{"]", "", "", "??"}, TextCase{"", "", "", ""}),
+    [](const auto& tested) { return testing::SanitizedCaseName(tested.param.find, tested.index); });
 
 TEST(AddFillers, AddsOnlyLettersGToZAndKeepsTheText) {
     std::mt19937 random(7);
