@@ -8,6 +8,7 @@ packages=(
     nasm libunicorn-dev
     fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth poppler-utils faketime dosbox
+    fonts-wine libwine:i386
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -16,6 +17,8 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
     sudo_cmd=""
     [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+    # libwine:i386 holds real 16-bit modules for the format tests.
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo_cmd dpkg --add-architecture i386
     $sudo_cmd apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
