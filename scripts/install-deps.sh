@@ -18,6 +18,7 @@ case "$what" in
             libunicorn-dev
             xvfb xauth poppler-utils faketime dosbox
             groff-base desktop-file-utils appstream dpkg-dev fakeroot file
+            fonts-wine libwine:i386
         )
         ;;
     *)
@@ -32,6 +33,10 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
     sudo_cmd=""
     [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+    # libwine:i386 holds real 16-bit modules for the format tests.
+    if [ "$what" = test ]; then
+        dpkg --print-foreign-architectures | grep -qx i386 || $sudo_cmd dpkg --add-architecture i386
+    fi
     $sudo_cmd apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

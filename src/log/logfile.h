@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dw {
 
@@ -17,9 +18,10 @@ std::string HexDump(const std::uint8_t* bytes, std::int64_t count, std::int64_t 
 std::string HexToBytes(const std::string& text);
 
 // One message-area line and one log record (slot 0) for an instance; replacement empty when the
-// instance was not rewritten.
+// instance was not rewritten. The note ends the line of an instance that was not rewritten.
 void LogInstance(const std::string& path, std::int64_t position, const std::string& found,
-                 const std::string& replacement, const TMMatch& match, const TKRVSeek& seek);
+                 const std::string& replacement, const TMMatch& match, const TKRVSeek& seek,
+                 std::string_view note = {});
 
 // How a path is kept in FindRecList and compared there: upper case where the file system ignores
 // letter case (Windows), the exact path elsewhere, so no record is applied to another file.

@@ -25,11 +25,12 @@ std::string HexDump(const std::uint8_t* bytes, std::int64_t count, std::int64_t 
 }
 
 void LogInstance(const std::string& path, std::int64_t position, const std::string& found,
-                 const std::string& replacement, const TMMatch& match, const TKRVSeek& seek) {
+                 const std::string& replacement, const TMMatch& match, const TKRVSeek& seek,
+                 std::string_view note) {
     if (!replacement.empty()) {
         MessageLine("%3d %s,%4d Modified", seek.InstancesFound, path, position);
     } else {
-        MessageLine("%3d %s,%d", seek.InstancesFound, path, position);
+        MessageLine("%3d %s,%d%s", seek.InstancesFound, path, position, note);
     }
     WriteOutputFmt(LogSlot, "Find In %s at %d, (%s)", path, position, match.Name);
     WriteOutputLine(LogSlot, found);

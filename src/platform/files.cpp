@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -22,6 +23,12 @@ namespace {
 std::map<std::string, std::int64_t>& WriteLimits() {
     static std::map<std::string, std::int64_t> limits;
     return limits;
+}
+
+// Paths that cannot be opened for writing, as a running program, for the test hook.
+std::set<std::string>& BusyPaths() {
+    static std::set<std::string> paths;
+    return paths;
 }
 
 // Bytes that reads of a path may still give, for the test hook; empty in normal runs.
@@ -161,6 +168,9 @@ File& File::operator=(File&& other) noexcept {
 File File::Open(const std::string& path, Mode mode, Links links) {
     const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
     const int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | noFollow;
+    if (mode == Mode::ReadWrite && !BusyPaths().empty() && BusyPaths().count(ExpandPath(path))) {
+        return File(-1, ETXTBSY, path);
+    }
     const int fd = ::open(path.c_str(), flags);
     return File(fd, fd < 0 ? errno : 0, path);
 }
@@ -426,6 +436,14 @@ void FailReadsAfter(const std::string& path, std::int64_t bytes) {
 
 void ClearReadFaults() {
     ReadLimits().clear();
+}
+
+void MarkBusy(const std::string& path) {
+    BusyPaths().insert(ExpandPath(path));
+}
+
+void ClearBusy() {
+    BusyPaths().clear();
 }
 
 } // namespace dw::testhooks

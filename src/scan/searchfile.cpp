@@ -1,10 +1,13 @@
 #include "app/output.h"
 #include "app/questions.h"
+#include "exe/exeimage.h"
+#include "exe/fixguard.h"
 #include "log/logfile.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace dw {
@@ -107,6 +110,10 @@ public:
         state_.FileName = fileName;
         state_.Entry = entry;
         state_.Handle = OpenInTree(fileName, File::Mode::Read);
+        // Classified before the search reads on, and only where a fix may be offered.
+        if (seek.AskEach || seek.ModifyAll) {
+            image_ = ExeImage::Read(state_.Handle, entry.Size, fileName);
+        }
     }
 
     // Instances found in the file.
@@ -171,7 +178,11 @@ private:
         const std::string foundText =
             HexDump(context, std::max(FoundContextLength, p + touched - c), n_ - c);
 
-        if (seek_.AskModify(state_.FileName, position) && PrepareWrite(seek_, state_)) {
+        const FixRefusal refusal = image_ && (seek_.AskEach || seek_.ModifyAll)
+                                       ? Refusal(match, p, touched)
+                                       : FixRefusal::None;
+        if (refusal == FixRefusal::None && seek_.AskModify(state_.FileName, position) &&
+            PrepareWrite(seek_, state_)) {
             state_.Writable = true;
             match.ApplyReplacement(window_.data(), n_, p);
             // The record goes to the log before the bytes go to the file: a log that cannot be
@@ -185,10 +196,21 @@ private:
             changed_ = true;
             ++seek_.InstancesModified;
         } else {
-            LogInstance(state_.FileName, position, foundText, std::string(), match, seek_);
+            LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
+                        RefusalNote(refusal));
         }
         // Past the instance, within the valid bytes, and always forward.
         return std::max(std::min(p + match.ElementCount, n_), 1);
+    }
+
+    // Whether the instance's rewrite may go into the file at all: only into 16-bit code, and
+    // never changing a byte the loader rewrites.
+    FixRefusal Refusal(const TMMatch& match, int p, int touched) const {
+        const std::span<const std::uint8_t> found(window_.data() + p,
+                                                  static_cast<std::size_t>(touched));
+        std::vector<std::uint8_t> written(found.begin(), found.end());
+        match.ApplyReplacement(written.data(), touched, 0);
+        return CheckFix(*image_, windowStart_ + p, found, written);
     }
 
     void Drop(int advance) {
@@ -222,6 +244,7 @@ private:
     int n_ = 0;
     int count_ = 0;
     bool changed_ = false;
+    std::optional<ExeImage> image_;
 };
 
 } // namespace

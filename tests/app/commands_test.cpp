@@ -4,7 +4,8 @@
 #include "app/ui/gauge.h"
 #include "app/ui/infounit.h"
 #include "scan/krvseek.h"
-#include "support/runningprogram.h"
+#include "support/busyprogram.h"
+#include "support/dosimage.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -58,8 +59,8 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(QList<bool>, fixed);
         WindowFixture fixture;
-        WriteBytes(fixture.tree / "A.EXE", ProgramBytes(4000, {100, 2000}));
-        WriteBytes(fixture.tree / "B.EXE", ProgramBytes(4000, {50, 3000}));
+        WriteBytes(fixture.tree / "A.COM", ProgramBytes(4000, {100, 2000}));
+        WriteBytes(fixture.tree / "B.COM", ProgramBytes(4000, {50, 3000}));
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         for (const QString& answer : answers) {
@@ -83,11 +84,11 @@ private slots:
         const auto& asked = answerer.Answered;
         QCOMPARE(asked[1].caption, QStringLiteral("Orvane DateWise"));
         const QRegularExpression question(QRegularExpression::escape(QString::fromStdString(
-                                              "Found in file " + fixture.tree / "A.EXE")) +
+                                              "Found in file " + fixture.tree / "A.COM")) +
                                           " at position \\d+,Do you want to modify now\\?");
         QVERIFY2(question.match(asked[1].text).hasMatch(), qPrintable(asked[1].text));
-        const std::string a = ReadBytes(fixture.tree / "A.EXE");
-        const std::string b = ReadBytes(fixture.tree / "B.EXE");
+        const std::string a = ReadBytes(fixture.tree / "A.COM");
+        const std::string b = ReadBytes(fixture.tree / "B.COM");
         QCOMPARE((QList<bool>{Fixed(a, 100), Fixed(a, 2000), Fixed(b, 50), Fixed(b, 3000)}), fixed);
         QCOMPARE(std::filesystem::exists(fixture.tree / "A._20"), fixed[0] || fixed[1]);
 
@@ -116,7 +117,7 @@ private slots:
         QFETCH(bool, searchFails);
         QFETCH(bool, wideFails);
         WindowFixture fixture;
-        WriteBytes(fixture.tree / "A.EXE", ProgramBytes(2000, {10}));
+        WriteBytes(fixture.tree / "A.COM", ProgramBytes(2000, {10}));
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         (missing == "PatternFile" ? form.PatternFile : form.SearchPatternFile) =
@@ -174,7 +175,7 @@ private slots:
 
     void busyStateAndASecondCommandRefused() {
         WindowFixture fixture;
-        WriteBytes(fixture.tree / "A.EXE", ProgramBytes(300000, {299000}));
+        WriteBytes(fixture.tree / "A.COM", MzProgram(ProgramBytes(300000, {299000})));
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         form.activateWindow();
@@ -250,7 +251,7 @@ private slots:
         QFETCH(bool, keepsOld);
         QFETCH(bool, searched);
         WindowFixture fixture;
-        WriteBytes(fixture.tree / "A.EXE", ProgramBytes(2000, {10}));
+        WriteBytes(fixture.tree / "A.COM", ProgramBytes(2000, {10}));
         const std::string oldLog = "an earlier run\r\n";
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
@@ -276,7 +277,7 @@ private slots:
 
     void noQuestionWithoutAnOldLogOrWithoutTheOption() {
         WindowFixture fixture;
-        WriteBytes(fixture.tree / "A.EXE", ProgramBytes(2000, {10}));
+        WriteBytes(fixture.tree / "A.COM", ProgramBytes(2000, {10}));
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         form.OverwriteLog = true; // but no log yet
@@ -291,8 +292,8 @@ private slots:
 
     void stopEndsTheRunWithItsTotalsAndTheResultWindow() {
         WindowFixture fixture;
-        WriteBytes(fixture.tree / "A.EXE", ProgramBytes(4 << 20, {(4 << 20) - 100}));
-        WriteBytes(fixture.tree / "B.EXE", ProgramBytes(2000, {10}));
+        WriteBytes(fixture.tree / "A.COM", ProgramBytes(4 << 20, {(4 << 20) - 100}));
+        WriteBytes(fixture.tree / "B.COM", ProgramBytes(2000, {10}));
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         answerer.Press("InfoForm", "&OK");
@@ -302,7 +303,7 @@ private slots:
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
         const QStringList lines = Lines(form);
-        QVERIFY(lines.filter("B.EXE").isEmpty());
+        QVERIFY(lines.filter("B.COM").isEmpty());
         QVERIFY(lines.filter("A.EXE,").isEmpty()); // the instance at its end was never reached
         QVERIFY(lines.filter("File(s) Searched").size() == 1);
         QVERIFY(lines.last().contains("instance(s) modified in"));
@@ -310,7 +311,7 @@ private slots:
 
     void errorLeavingACommandIsShownWithoutResultWindow() {
         WindowFixture fixture;
-        WriteBytes(fixture.tree / "A.EXE", ProgramBytes(2000, {10}));
+        WriteBytes(fixture.tree / "A.COM", ProgramBytes(2000, {10}));
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         form.PatternFile = fixture.home / "Missing.KRV";
@@ -331,13 +332,13 @@ private slots:
     void undoPutsBackWhatFixChanged() {
         WindowFixture fixture;
         const std::string a = ProgramBytes(4000, {100, 2000});
-        WriteBytes(fixture.tree / "A.EXE", a);
+        WriteBytes(fixture.tree / "A.COM", a);
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         form.BackupModified = false;
         answerer.Press("InfoBoxForm", "Yes &all").Press("InfoForm", "&OK");
         form.EBSearchFixClick();
-        QVERIFY(ReadBytes(fixture.tree / "A.EXE") != a);
+        QVERIFY(ReadBytes(fixture.tree / "A.COM") != a);
 
         QString undoResult;
         answerer.Expect("InfoForm", [&](QWidget* dialog) {
@@ -347,15 +348,15 @@ private slots:
         form.EBUndoFixClick();
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
-        QCOMPARE(ReadBytes(fixture.tree / "A.EXE"), a);
+        QCOMPARE(ReadBytes(fixture.tree / "A.COM"), a);
         QVERIFY(undoResult.startsWith("Undo Orvane DateWise in files \""));
         QVERIFY(undoResult.contains("1 File(s) searched 2 instance(s) undo in 1 File(s)"));
     }
 
     void fileInUseIsPatchedThroughATemporaryCopy() {
         WindowFixture fixture;
-        RunningProgram running(fixture.tree / "SLEEP.EXE", SubBytes + std::string(64, 'x'));
-        const std::string before = ReadBytes(fixture.tree / "SLEEP.EXE");
+        BusyProgram running(fixture.tree / "SLEEP.COM", SubBytes + std::string(64, 'x'));
+        const std::string before = ReadBytes(fixture.tree / "SLEEP.COM");
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         form.BackupModified = false;
@@ -370,17 +371,17 @@ private slots:
         const auto& inUse = answerer.Answered[2];
         QCOMPARE(inUse.caption, QStringLiteral("Indirectly Modify File"));
         QVERIFY(inUse.text.startsWith(
-            QString::fromStdString("file \"" + fixture.tree / "SLEEP.EXE" + "\" ")));
+            QString::fromStdString("file \"" + fixture.tree / "SLEEP.COM" + "\" ")));
         QCOMPARE(answerer.Answered[3].text,
                  QString::fromStdString("Undirectly modify used,please run \"" +
                                         fixture.home / "COPYFILE.BAT\""));
-        QCOMPARE(ReadBytes(fixture.tree / "SLEEP.EXE"), before);
+        QCOMPARE(ReadBytes(fixture.tree / "SLEEP.COM"), before);
         QVERIFY(ReadBytes(fixture.home / "COPYFILE.BAT").find("COPY ") == 0);
     }
 
     void inUseCancelEndsTheCommandWithItsMessage() {
         WindowFixture fixture;
-        RunningProgram running(fixture.tree / "SLEEP.EXE", SubBytes + std::string(64, 'x'));
+        BusyProgram running(fixture.tree / "SLEEP.COM", SubBytes + std::string(64, 'x'));
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         answerer.Press("InfoBoxForm", "&Yes")
@@ -390,14 +391,14 @@ private slots:
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
         QCOMPARE(answerer.Answered[3].text,
-                 QString::fromStdString("File " + fixture.tree / "SLEEP.EXE" +
+                 QString::fromStdString("File " + fixture.tree / "SLEEP.COM" +
                                         " can not be modified,Search is canceled."));
         QVERIFY(Lines(form).filter("File(s) Searched").size() == 1); // the totals still come
     }
 
     void closingDuringARunEndsTheProgramWhenTheRunHasReturned() {
         WindowFixture fixture;
-        WriteBytes(fixture.tree / "A.EXE", ProgramBytes(200000, {10}));
+        WriteBytes(fixture.tree / "A.COM", ProgramBytes(200000, {10}));
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         DuringTheRun([&] {

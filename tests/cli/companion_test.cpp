@@ -2,7 +2,8 @@
 // and standard error captured.
 
 #include "log/scanfixture.h"
-#include "support/runningprogram.h"
+#include "support/dosimage.h"
+#include "support/immutableprogram.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -152,10 +153,10 @@ protected:
     }
 
     void BuildTree() {
-        Put("A.EXE", Filler(10) + Instance(1, 2) + Filler(2000) + Instance(3, 4) + Filler(9));
-        Put("lib/B.DLL", Instance(5, 6) + Filler(100), 0444);
+        Put("A.COM", Filler(10) + Instance(1, 2) + Filler(2000) + Instance(3, 4) + Filler(9));
+        Put("lib/B.DLL", MzProgram(Instance(5, 6) + Filler(100)), 0444);
         Put("lib/C.TXT", Instance(7, 8) + Filler(100));
-        Put("D.EXE", Filler(3000));
+        Put("D.COM", Filler(3000));
     }
 
     TempDir scratch;
@@ -194,7 +195,7 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
     EXPECT_NE(run.out.find("               3 instance(s) modified in 2 File(s)\n"),
               std::string::npos);
     const TreeSnapshot fixed = SnapshotTree(tree.Path());
-    EXPECT_NE(fixed.at(tree / "A.EXE").bytes, before.at(tree / "A.EXE").bytes);
+    EXPECT_NE(fixed.at(tree / "A.COM").bytes, before.at(tree / "A.COM").bytes);
     EXPECT_EQ(fixed.at(tree / "lib/C.TXT"), before.at(tree / "lib/C.TXT"));
     EXPECT_TRUE(FileExists(home / "KRVFind.Log"));
 
@@ -203,9 +204,9 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
     EXPECT_EQ(run.out, "Undo Orvane DateWise in files \"" + tree.Path() + "\"\n" +
                            "There is 3 Modified Record(s)\n"
                            "File \"" +
-                           tree / "A.EXE" + "\" is changed back at position 14\n" + "File \"" +
-                           tree / "A.EXE" + "\" is changed back at position 2020\n" + "File \"" +
-                           tree / "lib/B.DLL" + "\" is changed back at position 4\n" +
+                           tree / "A.COM" + "\" is changed back at position 14\n" + "File \"" +
+                           tree / "A.COM" + "\" is changed back at position 2020\n" + "File \"" +
+                           tree / "lib/B.DLL" + "\" is changed back at position 36\n" +
                            "4 File(s) searched 3 instance(s) undo in 2 File(s)\n");
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
 }
@@ -216,7 +217,7 @@ TEST_F(CompanionTest, OnATerminalItAsksAndShowsProgressButPrintsOnlyTheMessages)
     const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()},
                                        {.terminal = true, .typed = "a\n"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("Found in file " + tree / "A.EXE" +
+    EXPECT_NE(run.err.find("Found in file " + tree / "A.COM" +
                            " at position 0,Do you want to modify now?"),
               std::string::npos)
         << run.err;
@@ -233,8 +234,8 @@ TEST_F(CompanionTest, OnATerminalItAsksAndShowsProgressButPrintsOnlyTheMessages)
 }
 
 TEST_F(CompanionTest, ErrorsGoToStandardErrorWithAFullStop) {
-    Put("A.EXE", Instance(1, 2) + Filler(20));
-    const std::string program = tree / "RUN.EXE";
+    Put("A.COM", Instance(1, 2) + Filler(20));
+    const std::string program = tree / "RUN.COM";
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -252,7 +253,10 @@ TEST_F(CompanionTest, ErrorsGoToStandardErrorWithAFullStop) {
          "File " + program + " can not be modified,Search is canceled.\n",
          "Search & Fix Y2k In files \"" + tree.Path() + "\"\n"},
     };
-    RunningProgram running(program, Instance(3, 4));
+    const ImmutableProgram inUse(program, Filler(64) + Instance(3, 4));
+    if (!inUse.Ready()) {
+        GTEST_SKIP() << "the file system cannot make a file immutable";
+    }
     for (const Case& c : cases) {
         const ProgramRun run = Companion(c.args);
         EXPECT_EQ(run.status, 1);
@@ -262,8 +266,11 @@ TEST_F(CompanionTest, ErrorsGoToStandardErrorWithAFullStop) {
 }
 
 TEST_F(CompanionTest, InUseAnswerIndirectWritesTheCopyLineBesideTheProgram) {
-    const std::string program = tree / "RUN.EXE";
-    RunningProgram running(program, Instance(3, 4));
+    const std::string program = tree / "RUN.COM";
+    const ImmutableProgram inUse(program, Filler(64) + Instance(3, 4));
+    if (!inUse.Ready()) {
+        GTEST_SKIP() << "the file system cannot make a file immutable";
+    }
     const ProgramRun run = Companion({"fix", "--yes-all", "--in-use=indirect", tree.Path()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadBytes(home / "COPYFILE.BAT"),
@@ -276,7 +283,7 @@ TEST_F(CompanionTest, InUseAnswerIndirectWritesTheCopyLineBesideTheProgram) {
 // taken away for the change gets it back, with its time stamp.
 TEST_F(CompanionTest, OutputReaderThatGoesAwayLeavesEveryFileRestored) {
     const std::string path =
-        Put("A.EXE", Filler(10) + Instance(1, 2) + Filler(100) + Instance(3, 4), 0444);
+        Put("A.COM", Filler(10) + Instance(1, 2) + Filler(100) + Instance(3, 4), 0444);
     const FileState before = SnapshotTree(tree.Path()).at(path);
     const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()},
                   {.terminal = true, .typed = "a\n", .readerGoesAtPrompt = true});

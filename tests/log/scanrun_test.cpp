@@ -2,7 +2,8 @@
 // question, and runs that end early by Stop, by an error or by a full log.
 
 #include "log/scanfixture.h"
-#include "support/runningprogram.h"
+#include "support/dosimage.h"
+#include "support/busyprogram.h"
 
 namespace dw::testing {
 namespace {
@@ -12,13 +13,13 @@ protected:
     // Several instances per file, one across a read boundary, a read-only file, a deeper folder,
     // a file without instances, a file of a type Fix does not search and one that is too small.
     void BuildTree() {
-        Put("A.EXE", Filler(10) + Instance(1, 2) + Filler(1004) + Instance(3, 4) + Filler(3000) +
+        Put("A.COM", Filler(10) + Instance(1, 2) + Filler(1004) + Instance(3, 4) + Filler(3000) +
                          Instance(5, 6) + Filler(7));
-        Put("sub/B.DLL", Instance(7, 8) + Filler(40) + Instance(9, 10), 0444);
+        Put("sub/B.DLL", MzProgram(Instance(7, 8) + Filler(40) + Instance(9, 10)), 0444);
         Put("sub/deeper/C.COM", Filler(2047) + Instance(11, 12), 0755);
-        Put("D.EXE", Filler(5000));
+        Put("D.COM", Filler(5000));
         Put("E.TXT", Instance(13, 14) + Filler(20));
-        Put("TINY.EXE", std::string("\xB8\x6C\x07\x3D\x01\x02\x03", 7));
+        Put("TINY.COM", std::string("\xB8\x6C\x07\x3D\x01\x02\x03", 7));
     }
 };
 
@@ -33,7 +34,7 @@ TEST_F(FixUndoTest, UndoLeavesEveryFileAsItWasBeforeFix) {
     EXPECT_TRUE(fix.resultShown);
     ExpectSummary(4, 6, 3, 6, 3);
     const TreeSnapshot fixed = SnapshotTree(tree.Path());
-    for (const char* name : {"A.EXE", "sub/B.DLL", "sub/deeper/C.COM"}) {
+    for (const char* name : {"A.COM", "sub/B.DLL", "sub/deeper/C.COM"}) {
         SCOPED_TRACE(name);
         const FileState& was = before.at(tree / name);
         const FileState& now = fixed.at(tree / name);
@@ -42,21 +43,21 @@ TEST_F(FixUndoTest, UndoLeavesEveryFileAsItWasBeforeFix) {
         EXPECT_EQ(now.mtimeSeconds, was.mtimeSeconds);
         EXPECT_EQ(now.mtimeNanoseconds, was.mtimeNanoseconds);
     }
-    EXPECT_EQ(fixed.at(tree / "A.EXE").bytes.find(Instance(3, 4)), std::string::npos);
+    EXPECT_EQ(fixed.at(tree / "A.COM").bytes.find(Instance(3, 4)), std::string::npos);
 
     const RunOutcome undo = Run(ScanCommand::Undo, tree.Path());
     ASSERT_EQ(undo.error, "");
     EXPECT_TRUE(undo.resultShown);
     EXPECT_EQ(display.Messages.front(), "Undo Orvane DateWise in files \"" + tree.Path() + "\"");
     EXPECT_TRUE(HasMessage("There is 6 Modified Record(s)"));
-    EXPECT_TRUE(HasMessage("File \"" + tree / "A.EXE" + "\" is changed back at position 1024"));
+    EXPECT_TRUE(HasMessage("File \"" + tree / "A.COM" + "\" is changed back at position 1024"));
     EXPECT_TRUE(HasMessage("6 File(s) searched 6 instance(s) undo in 3 File(s)"));
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
 
     // The log is unchanged by Undo, so a second Undo finds the former bytes everywhere.
     const RunOutcome again = Run(ScanCommand::Undo, tree.Path());
     ASSERT_EQ(again.error, "");
-    EXPECT_TRUE(HasMessage("File \"" + tree / "A.EXE" + "\" has been modified at position 1024"));
+    EXPECT_TRUE(HasMessage("File \"" + tree / "A.COM" + "\" has been modified at position 1024"));
     EXPECT_TRUE(HasMessage("6 File(s) searched 0 instance(s) undo in 0 File(s)"));
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
@@ -86,7 +87,7 @@ TEST_F(FixUndoTest, UndoTouchesOnlyTheFilesOfItsTarget) {
     ASSERT_EQ(Run(ScanCommand::Undo, tree / "*.DLL").error, "");
     EXPECT_TRUE(HasMessage("1 File(s) searched 2 instance(s) undo in 1 File(s)"));
     const TreeSnapshot after = SnapshotTree(tree.Path());
-    EXPECT_EQ(after.at(tree / "A.EXE"), fixed.at(tree / "A.EXE"));
+    EXPECT_EQ(after.at(tree / "A.COM"), fixed.at(tree / "A.COM"));
     EXPECT_NE(after.at(tree / "sub/B.DLL").bytes, fixed.at(tree / "sub/B.DLL").bytes);
 }
 
@@ -107,17 +108,17 @@ TEST_F(FixUndoTest, UndoAfterASearchHasNothingToDo) {
 }
 
 TEST_F(ScanRunTest, CountLineAndFirstLine) {
-    for (const char* name : {"A.EXE", "B.EXE", "C.EXE"}) {
+    for (const char* name : {"A.COM", "B.COM", "C.COM"}) {
         Put(name, Filler(20000));
     }
-    ASSERT_EQ(Run(ScanCommand::WideSearch, tree / "*.EXE").error, "");
+    ASSERT_EQ(Run(ScanCommand::WideSearch, tree / "*.COM").error, "");
     ASSERT_GE(display.Messages.size(), 2U);
-    EXPECT_EQ(display.Messages[0], "Wide Search Y2K in files \"" + tree / "*.EXE" + "\"");
+    EXPECT_EQ(display.Messages[0], "Wide Search Y2K in files \"" + tree / "*.COM" + "\"");
     EXPECT_EQ(display.Messages[1], "Count 3 file(s),0.06 MB are scanning");
 }
 
 TEST_F(ScanRunTest, MissingPatternFileOpensNoOutput) {
-    Put("A.EXE", Instance(1, 2) + Filler(20));
+    Put("A.COM", Instance(1, 2) + Filler(20));
     options.PatternFile = home / "Missing.KRV";
     const RunOutcome outcome = Run(ScanCommand::Fix, tree.Path());
     EXPECT_EQ(outcome.error, "Pattern File \"" + home / "Missing.KRV" + "\" is Not Found ");
@@ -144,7 +145,7 @@ class OverwriteLogTest : public ScanRunTest, public ::testing::WithParamInterfac
 
 TEST_P(OverwriteLogTest, AsksOnlyWithTheOptionAndAnExistingLog) {
     const OverwriteCase& c = GetParam();
-    Put("A.EXE", Instance(1, 2) + Filler(20));
+    Put("A.COM", Instance(1, 2) + Filler(20));
     const std::string oldLines = "Find In /old/X.EXE at 1, (N)\r\n01 \r\n\r\n";
     if (c.logExists) {
         WriteBytes(options.LogFile, oldLines);
@@ -170,7 +171,7 @@ TEST_P(OverwriteLogTest, AsksOnlyWithTheOptionAndAnExistingLog) {
         EXPECT_EQ(log, oldLines);
         EXPECT_EQ(display.Messages.size(), 2U); // the first line and the count line
     } else {
-        EXPECT_NE(log.find("Find In " + tree / "A.EXE" + " at 0, (DATECMP)"), std::string::npos);
+        EXPECT_NE(log.find("Find In " + tree / "A.COM" + " at 0, (DATECMP)"), std::string::npos);
     }
 }
 
@@ -204,8 +205,8 @@ class InUseTest : public ScanRunTest, public ::testing::WithParamInterface<InUse
 TEST_P(InUseTest, RunningProgram) {
     const InUseCase& c = GetParam();
     ASSERT_EQ(ReadBytes("/bin/sleep").find("\xB8\x6C\x07", 0, 3), std::string::npos);
-    const std::string program = tree / "RUN.EXE";
-    RunningProgram running(program, Filler(100) + Instance(1, 2) + Filler(100) + Instance(3, 4));
+    const std::string program = tree / "RUN.COM";
+    BusyProgram running(program, Filler(100) + Instance(1, 2) + Filler(100) + Instance(3, 4));
     ::chmod(program.c_str(), 0755);
     SetOldMtime(program, 1000000000, 5);
     const TreeSnapshot before = SnapshotTree(tree.Path());
@@ -260,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<InUseCase>& tested) { return tested.param.name; });
 
 TEST_F(FixUndoTest, IndirectCopyIsUndoneUnderItsOwnName) {
-    const std::string program = tree / "RUN.EXE";
-    RunningProgram running(program, Filler(64) + Instance(1, 2));
+    const std::string program = tree / "RUN.COM";
+    BusyProgram running(program, Filler(64) + Instance(1, 2));
     questions.ModifyAnswers = {ModalResult::OK};
     questions.InUseAnswers = {ModalResult::Yes};
     ASSERT_EQ(Run(ScanCommand::Fix, tree.Path()).error, "");
@@ -276,9 +277,9 @@ TEST_F(FixUndoTest, IndirectCopyIsUndoneUnderItsOwnName) {
 class EarlyEndTest : public FixUndoTest {
 protected:
     void SetUp() override {
-        Put("A.EXE", Filler(100) + Instance(1, 2) + Filler(1500) + Instance(3, 4) + Filler(1500));
-        Put("B.EXE", Instance(5, 6) + Filler(3000) + Instance(7, 8), 0444);
-        Put("C.EXE", Filler(50) + Instance(9, 10) + Filler(50));
+        Put("A.COM", Filler(100) + Instance(1, 2) + Filler(1500) + Instance(3, 4) + Filler(1500));
+        Put("B.COM", Instance(5, 6) + Filler(3000) + Instance(7, 8), 0444);
+        Put("C.COM", Filler(50) + Instance(9, 10) + Filler(50));
         before = SnapshotTree(tree.Path());
         descriptors = OpenDescriptorCount();
         questions.ModifyAnswers = {ModalResult::OK};
@@ -313,14 +314,14 @@ TEST_F(EarlyEndTest, StopEndsTheRunNormally) {
     EXPECT_EQ(outcome.error, "");
     EXPECT_TRUE(outcome.resultShown);
     ExpectSummary(1, 1, 1, 1, 1);
-    EXPECT_EQ(ReadBytes(tree / "B.EXE"), before.at(tree / "B.EXE").bytes);
+    EXPECT_EQ(ReadBytes(tree / "B.COM"), before.at(tree / "B.COM").bytes);
     ExpectClosedAndRestored();
 }
 
 TEST_F(EarlyEndTest, WriteErrorInTheMiddleEndsTheCommand) {
-    testhooks::LimitWrites(tree / "B.EXE", 0);
+    testhooks::LimitWrites(tree / "B.COM", 0);
     const RunOutcome outcome = Run(ScanCommand::Fix, tree.Path());
-    EXPECT_EQ(outcome.error, "File " + tree / "B.EXE" + " write error,search is canceled");
+    EXPECT_EQ(outcome.error, "File " + tree / "B.COM" + " write error,search is canceled");
     EXPECT_FALSE(outcome.resultShown);
     ExpectSummary(2, 3, 2, 2, 1);
     EXPECT_EQ(display.Messages.back(), "               2 instance(s) modified in 1 File(s)");

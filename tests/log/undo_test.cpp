@@ -44,7 +44,7 @@ class BusyUndoTest : public UndoTest, public ::testing::WithParamInterface<BusyC
 
 TEST_P(BusyUndoTest, FileThatCannotBeOpenedIsAsked) {
     const BusyCase& c = GetParam();
-    const std::string program = tree / "RUN.EXE";
+    const std::string program = tree / "RUN.COM";
     RunningProgram running(program, Patched);
     ::chmod(program.c_str(), c.mode);
     const std::int64_t at = static_cast<std::int64_t>(ReadBytes(program).size()) - 6;
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UndoTest, FileReplacedByALinkIsNeverWrittenThrough) {
     const std::string outside = Put("OUTSIDE.BIN", Filler(40) + Patched);
-    const std::string path = tree / "A.EXE";
+    const std::string path = tree / "A.COM";
     const FileInfo entry = *ReadFileInfo(outside);
     ASSERT_EQ(::symlink(outside.c_str(), path.c_str()), 0);
     questions.MessageBoxAnswers.assign({ModalResult::Ignore});
@@ -95,7 +95,7 @@ TEST_F(UndoTest, FileReplacedByALinkIsNeverWrittenThrough) {
 }
 
 TEST_F(UndoTest, FormerBytesThatCannotBeWrittenAreNotCounted) {
-    const std::string path = Put("A.EXE", Filler(40) + Patched + Filler(40) + Patched, 0444);
+    const std::string path = Put("A.COM", Filler(40) + Patched + Filler(40) + Patched, 0444);
     Record(path, 40, Instance(1, 2), Patched);
     Record(path, 86, Instance(3, 4), Patched);
     const TreeSnapshot before = SnapshotTree(tree.Path());
@@ -111,15 +111,15 @@ TEST_F(UndoTest, FormerBytesThatCannotBeWrittenAreNotCounted) {
 }
 
 TEST_F(UndoTest, RecordsApplyInLogOrderAndMismatchesAreLeftAlone) {
-    const std::string path = Put("A.EXE", Patched + Filler(20) + Instance(7, 7) + Filler(20));
-    const std::string other = Put("B.EXE", Filler(30));
+    const std::string path = Put("A.COM", Patched + Filler(20) + Instance(7, 7) + Filler(20));
+    const std::string other = Put("B.COM", Filler(30));
     Record(path, 0, Instance(1, 2), Patched);
     Record(other, 0, Filler(30), Filler(30));
     Record(path, 26, Instance(3, 4), Patched); // the file no longer holds what Fix wrote there
-    const RunOutcome outcome = Run(ScanCommand::Undo, tree / "A.EXE");
+    const RunOutcome outcome = Run(ScanCommand::Undo, tree / "A.COM");
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(display.Messages, (std::vector<std::string>{
-                                    "Undo Orvane DateWise in files \"" + tree / "A.EXE" + "\"",
+                                    "Undo Orvane DateWise in files \"" + tree / "A.COM" + "\"",
                                     "There is 3 Modified Record(s)",
                                     "File \"" + path + "\" is changed back at position 4",
                                     "File \"" + path + "\" has been modified at position 30",
@@ -129,7 +129,7 @@ TEST_F(UndoTest, RecordsApplyInLogOrderAndMismatchesAreLeftAlone) {
 }
 
 TEST_F(UndoTest, FilesOfFewerThanEightBytesAreCountedButNotTouched) {
-    const std::string tiny = Put("TINY.EXE", std::string("\x90\x90\x90", 3));
+    const std::string tiny = Put("TINY.COM", std::string("\x90\x90\x90", 3));
     Record(tiny, 0, std::string("\x01\x02\x03", 3), std::string("\x90\x90\x90", 3));
     ASSERT_EQ(Run(ScanCommand::Undo, tree.Path()).error, "");
     EXPECT_EQ(ReadBytes(tiny), std::string("\x90\x90\x90", 3));
@@ -137,8 +137,8 @@ TEST_F(UndoTest, FilesOfFewerThanEightBytesAreCountedButNotTouched) {
 }
 
 TEST_F(UndoTest, StopEndsTheWalkAfterTheCurrentFile) {
-    const std::string a = Put("A.EXE", Patched + Filler(20));
-    const std::string b = Put("B.EXE", Patched + Filler(20));
+    const std::string a = Put("A.COM", Patched + Filler(20));
+    const std::string b = Put("B.COM", Patched + Filler(20));
     Record(a, 0, Instance(1, 2), Patched);
     Record(b, 0, Instance(3, 4), Patched);
     questions.OnProcessMessages = [](int) { StopRequested = true; };
@@ -151,7 +151,7 @@ TEST_F(UndoTest, StopEndsTheWalkAfterTheCurrentFile) {
 }
 
 TEST_F(UndoTest, MissingLogEndsBeforeAnyFile) {
-    Put("A.EXE", Patched + Filler(20));
+    Put("A.COM", Patched + Filler(20));
     const RunOutcome outcome = Run(ScanCommand::Undo, tree.Path());
     EXPECT_EQ(outcome.error, "Log File \"" + options.LogFile + "\" is Not Exist");
     EXPECT_FALSE(outcome.resultShown);

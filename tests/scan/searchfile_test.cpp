@@ -2,7 +2,7 @@
 #include "log/findrec.h"
 #include "log/logfile.h"
 #include "scan/searchrun.h"
-#include "support/runningprogram.h"
+#include "support/busyprogram.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ TEST_F(SearchFile, InstanceAnywhereIsFoundOnceAndFixedInPlace) {
     const std::size_t size = 4000;
     for (std::size_t offset : {0, 10, 1000, 1021, 1022, 1023, 1024, 1253, 1277, 1278, 1279, 1280,
                                2045, 2046, 2047, 3000, 3997}) {
-        const std::string path = dir / ("F" + std::to_string(offset) + ".EXE");
+        const std::string path = dir / ("F" + std::to_string(offset) + ".COM");
         const std::string original = With(Filler(size), offset, SubBytes);
         WriteBytes(path, original);
         display.Messages.clear();
@@ -59,7 +59,7 @@ TEST_F(SearchFile, PositionsAtTheWindowEnds) {
         {2046, 2046},               // crosses: the third window starts at 2048 - 2
     };
     for (const auto& c : cases) {
-        const std::string path = dir / "W.EXE";
+        const std::string path = dir / "W.COM";
         WriteBytes(path, With(Filler(4000), c.offset, SubBytes));
         display.Messages.clear();
         EXPECT_EQ(Search(path), 1) << c.offset;
@@ -70,14 +70,14 @@ TEST_F(SearchFile, PositionsAtTheWindowEnds) {
 TEST_F(SearchFile, SmallestFileAndContextStart) {
     LoadPatterns(SubPatterns);
     SetFix(false);
-    WriteBytes(dir / "EIGHT.EXE", With(Filler(8), 5, SubBytes));
-    WriteBytes(dir / "TEN.EXE", With(Filler(100), 10, SubBytes));
-    WriteBytes(dir / "FAR.EXE", With(Filler(100), 50, SubBytes));
-    EXPECT_EQ(Search(dir / "EIGHT.EXE"), 1);
-    EXPECT_EQ(Search(dir / "TEN.EXE"), 1);
-    EXPECT_EQ(Search(dir / "FAR.EXE"), 1);
+    WriteBytes(dir / "EIGHT.COM", With(Filler(8), 5, SubBytes));
+    WriteBytes(dir / "TEN.COM", With(Filler(100), 10, SubBytes));
+    WriteBytes(dir / "FAR.COM", With(Filler(100), 50, SubBytes));
+    EXPECT_EQ(Search(dir / "EIGHT.COM"), 1);
+    EXPECT_EQ(Search(dir / "TEN.COM"), 1);
+    EXPECT_EQ(Search(dir / "FAR.COM"), 1);
     EXPECT_EQ(ShownPositions(), (std::vector<std::int64_t>{0, 0, 18}));
-    EXPECT_EQ(display.Messages[2], "  3 " + dir / "FAR.EXE" + ",18");
+    EXPECT_EQ(display.Messages[2], "  3 " + dir / "FAR.COM" + ",18");
 }
 
 // Which instances one window gives, by the order of the scheme records and the advance.
@@ -104,11 +104,11 @@ TEST_F(SearchFile, InstancesInOneWindow) {
     SetFix(false);
     for (const auto& c : cases) {
         LoadPatterns(c.patterns);
-        WriteBytes(dir / "P.EXE", c.data);
+        WriteBytes(dir / "P.COM", c.data);
         display.Messages.clear();
-        Search(dir / "P.EXE");
+        Search(dir / "P.COM");
         EXPECT_EQ(ShownPositions(), c.positions) << c.what;
-        EXPECT_EQ(ReadBytes(dir / "P.EXE"), c.data) << c.what;
+        EXPECT_EQ(ReadBytes(dir / "P.COM"), c.data) << c.what;
     }
     EXPECT_EQ(seek.FilesSearched, 4);
     EXPECT_EQ(seek.FilesFound, 3);
@@ -134,7 +134,7 @@ TEST_F(SearchFile, GappedInstancesAreFoundWhereverTheyLie) {
         const std::string instance = "\x3D" + Filler(pattern.gap) + "\xB8\x6C\x07";
         for (std::size_t offset :
              {0, 100, 500, 620, 621, 900, 1000, 1023, 1024, 1200, 1279, 1500, 1800, 2000, 2600}) {
-            const std::string path = dir / ("G" + std::to_string(offset) + ".EXE");
+            const std::string path = dir / ("G" + std::to_string(offset) + ".COM");
             const std::string original = With(Filler(5000), offset, instance);
             WriteBytes(path, original);
             EXPECT_EQ(Search(path), 1) << pattern.find << " at " << offset;
@@ -159,7 +159,7 @@ TEST_F(SearchFile, LogRecordCoversEveryRewrittenByte) {
     }
     LoadPatterns({"@ 0", "2D 6C 07", "# LONG", find, replace});
     SetFix(true);
-    const std::string path = dir / "LONG.EXE";
+    const std::string path = dir / "LONG.COM";
     WriteBytes(path, With(Filler(2000), 500, bytes));
     ASSERT_EQ(Search(path), 1);
     CloseOutput(LogSlot);
@@ -177,7 +177,7 @@ TEST_F(SearchFile, LogRecordCoversEveryRewrittenByte) {
 TEST_F(SearchFile, DegenerateMatchAtTheEndStaysInTheFile) {
     LoadPatterns({"@ 0", "B8 6C", "# DEGEN", "B8 6C [3031][3233]", "90 90 90 90"});
     SetFix(true);
-    const std::string path = dir / "D.EXE";
+    const std::string path = dir / "D.COM";
     const std::string original = Filler(100) + "\xB8\x6C\x30";
     WriteBytes(path, original);
     EXPECT_EQ(Search(path), 1);
@@ -187,7 +187,7 @@ TEST_F(SearchFile, DegenerateMatchAtTheEndStaysInTheFile) {
 TEST_F(SearchFile, ReadErrorEndsTheFileWithoutWriting) {
     LoadPatterns(SubPatterns);
     SetFix(true);
-    const std::string path = dir / "BAD.EXE";
+    const std::string path = dir / "BAD.COM";
     const std::string original = With(With(Filler(4000), 100, SubBytes), 3000, SubBytes);
     WriteBytes(path, original);
     testhooks::FailReadsAfter(path, 2048);
@@ -200,7 +200,7 @@ TEST_F(SearchFile, FileThatCannotBeOpenedIsCountedAndSkipped) {
     LoadPatterns(SubPatterns);
     FileInfo entry;
     entry.Size = 100;
-    EXPECT_EQ(seek.SearchFile(dir / "GONE.EXE", entry), 0);
+    EXPECT_EQ(seek.SearchFile(dir / "GONE.COM", entry), 0);
     EXPECT_EQ(seek.FilesSearched, 1);
     EXPECT_TRUE(display.Messages.empty());
 }
@@ -208,7 +208,7 @@ TEST_F(SearchFile, FileThatCannotBeOpenedIsCountedAndSkipped) {
 TEST_F(SearchFile, ModifiedReadOnlyFileGetsModeAndTimeBack) {
     LoadPatterns(SubPatterns);
     SetFix(true);
-    const std::string path = dir / "RO.EXE";
+    const std::string path = dir / "RO.COM";
     WriteBytes(path, With(Filler(3000), 1500, SubBytes));
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     const struct timespec times[2] = {{0, UTIME_OMIT}, {915148799, 123456789}};
@@ -227,7 +227,7 @@ TEST_F(SearchFile, ReadOnlyComesBackWhenNothingWasWritten) {
     LoadPatterns(SubPatterns);
     SetFix(true);
     seek.BackupFiles = true;
-    const std::string path = dir / "FULL.EXE";
+    const std::string path = dir / "FULL.COM";
     const std::string original = With(Filler(3000), 1500, SubBytes);
     WriteBytes(path, original);
     for (char s : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
@@ -246,8 +246,8 @@ TEST_F(SearchFile, ReadOnlyComesBackWhenNothingWasWritten) {
 TEST_F(SearchFile, ReadOnlyProgramInUseSkippedKeepsItsMode) {
     LoadPatterns(SubPatterns);
     SetFix(true);
-    const std::string path = dir / "RUN.EXE";
-    testing::RunningProgram program(path, Filler(50) + SubBytes + Filler(50));
+    const std::string path = dir / "RUN.COM";
+    testing::BusyProgram program(path, Filler(50) + SubBytes + Filler(50));
     ASSERT_EQ(::chmod(path.c_str(), 0555), 0);
     const std::string before = ReadBytes(path);
     questions.InUseAnswers = {ModalResult::No};
@@ -262,8 +262,8 @@ TEST_F(SearchFile, ReadOnlyProgramInUseSkippedKeepsItsMode) {
 TEST_F(SearchFile, ProgramInUseIsPatchedThroughATemporaryCopy) {
     LoadPatterns(SubPatterns);
     SetFix(true);
-    const std::string path = dir / "RUN.EXE";
-    testing::RunningProgram program(path, Filler(50) + SubBytes + Filler(3000) + SubBytes);
+    const std::string path = dir / "RUN.COM";
+    testing::BusyProgram program(path, Filler(50) + SubBytes + Filler(3000) + SubBytes);
     ASSERT_EQ(::chmod(path.c_str(), 0751), 0);
     const std::string before = ReadBytes(path);
     const auto entry = *ReadFileInfo(path);
@@ -290,7 +290,7 @@ TEST_F(SearchFile, BackupBeforeTheFirstWriteOnly) {
     LoadPatterns(SubPatterns);
     SetFix(true, true);
     seek.BackupFiles = true;
-    const std::string path = dir / "FOO.EXE";
+    const std::string path = dir / "FOO.COM";
     const std::string original =
         With(With(With(Filler(5000), 100, SubBytes), 2000, SubBytes), 4000, SubBytes);
     WriteBytes(path, original);
@@ -310,7 +310,7 @@ TEST_F(SearchFile, BackupBeforeTheFirstWriteOnly) {
 TEST_F(SearchFile, StopClosesTheFileAtTheNextRead) {
     LoadPatterns(SubPatterns);
     SetFix(true);
-    const std::string path = dir / "LONG.EXE";
+    const std::string path = dir / "LONG.COM";
     const std::string original = With(With(Filler(10000), 100, SubBytes), 9000, SubBytes);
     WriteBytes(path, original);
     questions.OnProcessMessages = [&](int call) {
@@ -333,7 +333,7 @@ struct WriteFailure {
 TEST_F(SearchFile, FailedWritesEndTheCommandAndRestoreTheFile) {
     LoadPatterns(SubPatterns);
     SetFix(true);
-    const std::string path = dir / "W.EXE";
+    const std::string path = dir / "W.COM";
     const std::string original = With(Filler(3000), 1500, SubBytes);
     for (const WriteFailure& c :
          {WriteFailure{"file", false, "File " + path + " write error,search is canceled"},

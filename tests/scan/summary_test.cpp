@@ -1,7 +1,7 @@
 #include "app/output.h"
 #include "scan/searchrun.h"
 #include "scan/walk.h"
-#include "support/runningprogram.h"
+#include "support/busyprogram.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,10 @@ TEST_F(SearchAll, SummaryCountsFilesInstancesAndModifications) {
     SetFix(true, true);
     AllFiles = false;
     const std::string apps = dir / "APPS";
-    WriteBytes(apps + "/A.EXE", With(With(Filler(3000), 100, SubBytes), 2000, SubBytes));
+    WriteBytes(apps + "/A.COM", With(With(Filler(3000), 100, SubBytes), 2000, SubBytes));
     WriteBytes(apps + "/SUB/B.DLL", With(Filler(3000), 100, SubBytes));
     for (int i = 0; i < 10; ++i) {
-        WriteBytes(apps + "/C" + std::to_string(i) + ".EXE", Filler(100));
+        WriteBytes(apps + "/C" + std::to_string(i) + ".COM", Filler(100));
     }
     WriteBytes(apps + "/NOTES.TXT", With(Filler(100), 10, SubBytes)); // not an executable type
     questions.ModifyAnswers = {ModalResult::Yes, ModalResult::Yes, ModalResult::No};
@@ -46,7 +46,7 @@ TEST_F(SearchAll, SummaryCountsFilesInstancesAndModifications) {
 TEST_F(SearchAll, NothingAcceptedStillGivesTheSummary) {
     LoadPatterns(SubPatterns);
     seek.FilesSearched = 7; // counters start from zero for every search
-    EXPECT_EQ(seek.SearchAll(dir / "*.EXE"), 0);
+    EXPECT_EQ(seek.SearchAll(dir / "*.COM"), 0);
     EXPECT_EQ(display.Messages,
               (std::vector<std::string>{"0 File(s) Searched 0 instance(s) found in 0 File(s)",
                                         "               0 instance(s) modified in 0 File(s)"}));
@@ -56,8 +56,8 @@ TEST_F(SearchAll, NothingAcceptedStillGivesTheSummary) {
 TEST_F(SearchAll, GaugeReachesTheEndOfWhatWasCounted) {
     LoadPatterns(SubPatterns);
     AllFiles = false;
-    WriteBytes(dir / "A.EXE", Filler(5000));
-    WriteBytes(dir / "S/B.EXE", Filler(3000));
+    WriteBytes(dir / "A.COM", Filler(5000));
+    WriteBytes(dir / "S/B.COM", Filler(3000));
     WriteBytes(dir / "S/C.TXT", Filler(9000));
     GaugeStart(CountFiles(dir.Path()).Kilobytes);
     seek.SearchAll(dir.Path());
@@ -66,7 +66,7 @@ TEST_F(SearchAll, GaugeReachesTheEndOfWhatWasCounted) {
 
 TEST_F(SearchAll, StopEndsTheWalkWithTheSummary) {
     LoadPatterns(SubPatterns);
-    for (const char* name : {"A.EXE", "B.EXE", "C.EXE"}) {
+    for (const char* name : {"A.COM", "B.COM", "C.COM"}) {
         WriteBytes(dir / name, With(Filler(5000), 100, SubBytes));
     }
     questions.OnProcessMessages = [&](int) {
@@ -83,21 +83,21 @@ TEST_F(SearchAll, StopEndsTheWalkWithTheSummary) {
 TEST_F(SearchAll, CancelEndsTheCommandAfterTheSummary) {
     LoadPatterns(SubPatterns);
     SetFix(true);
-    WriteBytes(dir / "A.EXE", With(Filler(3000), 100, SubBytes));
-    testing::RunningProgram program(dir / "B.EXE", Filler(40) + SubBytes);
-    WriteBytes(dir / "C.EXE", With(Filler(3000), 100, SubBytes));
+    WriteBytes(dir / "A.COM", With(Filler(3000), 100, SubBytes));
+    testing::BusyProgram program(dir / "B.COM", Filler(40) + SubBytes);
+    WriteBytes(dir / "C.COM", With(Filler(3000), 100, SubBytes));
     questions.InUseAnswers = {ModalResult::Cancel};
 
     try {
         seek.SearchAll(dir.Path());
         FAIL() << "Cancel must end the command";
     } catch (const TUserException& e) {
-        EXPECT_EQ(e.what(), "File " + dir / "B.EXE" + " can not be modified,Search is canceled");
+        EXPECT_EQ(e.what(), "File " + dir / "B.COM" + " can not be modified,Search is canceled");
     }
     EXPECT_EQ(LastTwo(display.Messages),
               (std::vector<std::string>{"2 File(s) Searched 2 instance(s) found in 2 File(s)",
                                         "               1 instance(s) modified in 1 File(s)"}));
-    EXPECT_EQ(testing::ReadBytes(dir / "C.EXE"), With(Filler(3000), 100, SubBytes));
+    EXPECT_EQ(testing::ReadBytes(dir / "C.COM"), With(Filler(3000), 100, SubBytes));
 }
 
 } // namespace

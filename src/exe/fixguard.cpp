@@ -1,0 +1,68 @@
+#include "exe/fixguard.h"
+
+#include <algorithm>
+
+namespace dw {
+
+namespace {
+
+FixRefusal RefusalOfFormat(ExeFormat format) {
+    switch (format) {
+    case ExeFormat::LeLx:
+    case ExeFormat::Pe32:
+    case ExeFormat::Elf32:
+    case ExeFormat::MachO32:
+        return FixRefusal::Program32;
+    case ExeFormat::Pe32Plus:
+    case ExeFormat::Elf64:
+    case ExeFormat::MachO64:
+        return FixRefusal::Program64;
+    case ExeFormat::MachOFat:
+        return FixRefusal::ProgramWide;
+    default:
+        return FixRefusal::NotCode;
+    }
+}
+
+} // namespace
+
+FixRefusal CheckFix(const ExeImage& image, std::int64_t offset, std::span<const std::uint8_t> found,
+                    std::span<const std::uint8_t> written) {
+    const auto length = static_cast<std::int64_t>(std::min(found.size(), written.size()));
+    if (!image.IsCode16(offset, length)) {
+        if (image.InDataSegment(offset, length)) {
+            return FixRefusal::DataSegment;
+        }
+        return RefusalOfFormat(image.Format());
+    }
+    for (const ByteRange& range : image.RelocatedIn(offset, length)) {
+        const std::int64_t begin = std::max(range.Begin, offset) - offset;
+        const std::int64_t end = std::min(range.End, offset + length) - offset;
+        if (!std::equal(found.begin() + begin, found.begin() + end, written.begin() + begin)) {
+            return FixRefusal::RelocatedBytes;
+        }
+    }
+    return FixRefusal::None;
+}
+
+std::string_view RefusalNote(FixRefusal refusal) {
+    switch (refusal) {
+    case FixRefusal::None:
+        return {};
+    case FixRefusal::Program32:
+        return " not changed: 32-bit program";
+    case FixRefusal::Program64:
+        return " not changed: 64-bit program";
+    case FixRefusal::ProgramWide:
+        return " not changed: 32/64-bit program";
+    case FixRefusal::DataSegment:
+        return " not changed: data segment";
+    case FixRefusal::NotCode:
+        return " not changed: not code";
+    case FixRefusal::RelocatedBytes:
+        return " not changed: relocated bytes";
+    }
+    return {};
+}
+
+} // namespace dw

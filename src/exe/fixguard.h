@@ -1,0 +1,32 @@
+#pragma once
+
+// Whether a fix may be written: only over 16-bit code, and never so that a byte the loader
+// rewrites at load time changes.
+
+#include "exe/exeimage.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace dw {
+
+enum class FixRefusal {
+    None,
+    Program32,
+    Program64,
+    ProgramWide, // an image for several CPUs of 32 and 64 bits
+    DataSegment,
+    NotCode,
+    RelocatedBytes,
+};
+
+// found and written: the instance's bytes at offset before and after the rewrite. A relocated
+// word that the rewrite carries over unchanged at its own offset does not stop the fix.
+FixRefusal CheckFix(const ExeImage& image, std::int64_t offset, std::span<const std::uint8_t> found,
+                    std::span<const std::uint8_t> written);
+
+// The note the instance's message-area line ends with; empty for None.
+std::string_view RefusalNote(FixRefusal refusal);
+
+} // namespace dw
