@@ -1,6 +1,6 @@
 #include "app/devicereg.h"
 
-#include "app/questions.h"
+#include "run/questions.h"
 #include "platform/asciicase.h"
 #include "platform/datedevice.h"
 #include "platform/exceptions.h"

@@ -1,8 +1,8 @@
 #include "app/rundriver.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "app/paths.h"
-#include "app/questions.h"
+#include "run/questions.h"
 #include "log/logfile.h"
 #include "log/outputslots.h"
 #include "log/undo.h"

@@ -1,6 +1,6 @@
 #include "cli/clirun.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "app/paths.h"
 #include "app/rundriver.h"
 #include "cli/cliargs.h"

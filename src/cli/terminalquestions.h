@@ -3,7 +3,7 @@
 // The engine's questions on a terminal: an answer from the command line, else the box's buttons as
 // choices when someone can type, else the safe answer.
 
-#include "app/questions.h"
+#include "run/questions.h"
 #include "cli/cliargs.h"
 
 #include <csignal>

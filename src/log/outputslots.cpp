@@ -1,6 +1,6 @@
 #include "log/outputslots.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "platform/files.h"
 
 #include <array>

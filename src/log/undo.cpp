@@ -1,7 +1,7 @@
 #include "log/undo.h"
 
-#include "app/output.h"
-#include "app/questions.h"
+#include "run/output.h"
+#include "run/questions.h"
 #include "log/logfile.h"
 #include "scan/krvseek.h"
 #include "scan/walk.h"

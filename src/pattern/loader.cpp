@@ -1,6 +1,6 @@
 #include "pattern/loader.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "scan/krvseek.h"
 
 #include <algorithm>

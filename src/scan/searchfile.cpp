@@ -1,5 +1,5 @@
-#include "app/output.h"
-#include "app/questions.h"
+#include "run/output.h"
+#include "run/questions.h"
 #include "log/logfile.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"

@@ -1,6 +1,6 @@
 #include "scan/summary.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "scan/krvseek.h"
 #include "scan/walk.h"
 

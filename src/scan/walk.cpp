@@ -1,6 +1,6 @@
 #include "scan/walk.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "platform/asciicase.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"

@@ -1,4 +1,4 @@
-#include "app/output.h"
+#include "run/output.h"
 #include "log/outputslots.h"
 #include "platform/writefault.h"
 #include "scan/fixing.h"

@@ -1,4 +1,4 @@
-#include "app/output.h"
+#include "run/output.h"
 #include "scan/searchrun.h"
 #include "scan/walk.h"
 #include "support/runningprogram.h"

@@ -2,7 +2,7 @@
 
 // A Display that keeps everything it is shown, for engine tests.
 
-#include "app/output.h"
+#include "run/output.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // Questions answered from a script, for engine tests. Each box takes the next answer of its own
 // queue (None when the queue is empty) and records the text it was asked with.
 
-#include "app/questions.h"
+#include "run/questions.h"
 
 #include <deque>
 #include <functional>

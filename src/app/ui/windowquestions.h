@@ -2,7 +2,7 @@
 
 // The engine's questions answered with real dialogs, and pending window messages let through.
 
-#include "app/questions.h"
+#include "run/questions.h"
 #include "app/ui/throttle.h"
 
 #include <functional>

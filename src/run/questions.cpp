@@ -1,4 +1,4 @@
-#include "app/questions.h"
+#include "run/questions.h"
 
 namespace dw {
 
