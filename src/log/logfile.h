@@ -7,6 +7,7 @@
 
 namespace dw {
 
+class RunContext;
 class TKRVSeek;
 class TMMatch;
 class TextReader;
@@ -19,7 +20,7 @@ std::string HexToBytes(const std::string& text);
 // One message-area line and one log record (slot 0) for an instance; replacement empty when the
 // instance was not rewritten.
 void LogInstance(const std::string& path, std::int64_t position, const std::string& found,
-                 const std::string& replacement, const TMMatch& match, const TKRVSeek& seek);
+                 const std::string& replacement, const TMMatch& match, TKRVSeek& seek);
 
 // How a path is kept in FindRecList and compared there: upper case where the file system ignores
 // letter case (Windows), the exact path elsewhere, so no record is applied to another file.
@@ -28,7 +29,9 @@ std::string FindRecKey(const std::string& path);
 // Reads the log's changed records into seek.FindRecList; returns their number.
 int LoadFindRecs(TKRVSeek& seek, const std::string& logPath);
 
-// Reads one record; returns its file path, empty at the end of the log.
-std::string ReadFindRec(TextReader& reader, TFindRec& rec, const std::string& logPath);
+// Reads one record, showing its first line on run's status line; returns its file path, empty
+// at the end of the log.
+std::string ReadFindRec(const RunContext& run, TextReader& reader, TFindRec& rec,
+                        const std::string& logPath);
 
 } // namespace dw

@@ -1,73 +1,87 @@
 #include "run/output.h"
 
+#include "run/runcontext.h"
+
 namespace dw {
 
 namespace {
 
-Display* display = nullptr;
-std::int64_t gaugeTotal = 0;
-std::int64_t gaugeDone = 0;
-int gaugePercent = 0;
-
-void SetGaugePercent(int percent) {
+void SetGaugePercent(RunContext& run, int percent) {
     // The gauge keeps its value when given one outside 0..100 and repaints only on a change.
-    if (percent < 0 || percent > 100 || percent == gaugePercent) {
+    if (percent < 0 || percent > 100 || percent == run.Gauge.Percent) {
         return;
     }
-    gaugePercent = percent;
-    if (display != nullptr) {
+    run.Gauge.Percent = percent;
+    if (Display* display = run.CurrentDisplay()) {
         display->ShowGauge(percent);
     }
 }
 
-void ShowProgress(std::int64_t amount) {
-    if (gaugeTotal <= 0) {
+void ShowProgress(RunContext& run, std::int64_t amount) {
+    if (run.Gauge.Total <= 0) {
         return;
     }
-    const std::int64_t percent = amount * 100 / gaugeTotal;
+    const std::int64_t percent = amount * 100 / run.Gauge.Total;
     if (percent >= 0 && percent <= 100) {
-        SetGaugePercent(static_cast<int>(percent));
+        SetGaugePercent(run, static_cast<int>(percent));
     }
 }
 
 } // namespace
 
-void SetDisplay(Display* newDisplay) { display = newDisplay; }
-Display* CurrentDisplay() { return display; }
-
-void StatusLineText(const std::string& text) {
-    if (display != nullptr) {
+void StatusLineText(const RunContext& run, const std::string& text) {
+    if (Display* display = run.CurrentDisplay()) {
         display->ShowStatus(CutShort(text));
     }
 }
 
-void AppendMessageLine(const std::string& line) {
-    if (display != nullptr) {
+void AppendMessageLine(const RunContext& run, const std::string& line) {
+    if (Display* display = run.CurrentDisplay()) {
         display->AppendMessage(CutShort(line));
     }
 }
 
-void ClearMessages() {
-    if (display != nullptr) {
+void ClearMessages(const RunContext& run) {
+    if (Display* display = run.CurrentDisplay()) {
         display->ClearMessageArea();
     }
 }
 
-void GaugeStart(std::int64_t total) {
-    gaugeTotal = total;
-    gaugeDone = 0;
-    SetGaugePercent(0);
+void ReportInstance(const RunContext& run, const InstanceReport& report) {
+    if (Display* display = run.CurrentDisplay()) {
+        display->ReportInstance(report);
+    }
 }
 
-void GaugeShow(std::int64_t partial) { ShowProgress(gaugeDone + partial); }
-
-void GaugeAdvance(std::int64_t amount) {
-    gaugeDone += amount;
-    ShowProgress(gaugeDone);
+void ReportRestore(const RunContext& run, const RestoreReport& report) {
+    if (Display* display = run.CurrentDisplay()) {
+        display->ReportRestore(report);
+    }
 }
 
-std::int64_t GaugeTotal() { return gaugeTotal; }
-std::int64_t GaugeDone() { return gaugeDone; }
-int GaugePercent() { return gaugePercent; }
+void GaugeStart(RunContext& run, std::int64_t total) {
+    run.Gauge.Total = total;
+    run.Gauge.Done = 0;
+    SetGaugePercent(run, 0);
+}
+
+void GaugeShow(RunContext& run, std::int64_t partial) {
+    ShowProgress(run, run.Gauge.Done + partial);
+}
+
+void GaugeAdvance(RunContext& run, std::int64_t amount) {
+    run.Gauge.Done += amount;
+    ShowProgress(run, run.Gauge.Done);
+}
+
+std::int64_t GaugeTotal(const RunContext& run) {
+    return run.Gauge.Total;
+}
+std::int64_t GaugeDone(const RunContext& run) {
+    return run.Gauge.Done;
+}
+int GaugePercent(const RunContext& run) {
+    return run.Gauge.Percent;
+}
 
 } // namespace dw

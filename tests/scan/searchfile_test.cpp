@@ -1,6 +1,6 @@
-#include "run/output.h"
 #include "log/findrec.h"
 #include "log/logfile.h"
+#include "run/output.h"
 #include "scan/searchrun.h"
 #include "support/runningprogram.h"
 
@@ -162,7 +162,7 @@ TEST_F(SearchFile, LogRecordCoversEveryRewrittenByte) {
     const std::string path = dir / "LONG.EXE";
     WriteBytes(path, With(Filler(2000), 500, bytes));
     ASSERT_EQ(Search(path), 1);
-    CloseOutput(LogSlot);
+    seek.Outputs.CloseOutput(LogSlot);
 
     TKRVSeek reader;
     ASSERT_EQ(LoadFindRecs(reader, LogPath()), 1);
@@ -282,7 +282,7 @@ TEST_F(SearchFile, ProgramInUseIsPatchedThroughATemporaryCopy) {
     ASSERT_GE(display.Messages.size(), 3u);
     EXPECT_EQ(display.Messages[0], "copy file \"" + path + "\" to \"" + temp + "\"");
     EXPECT_EQ(display.Messages[1].substr(4, temp.size() + 1), temp + ",");
-    CloseOutput(CopyBatchSlot);
+    seek.Outputs.CloseOutput(CopyBatchSlot);
     EXPECT_EQ(ReadBytes(dir / "COPYFILE.BAT"), "COPY " + temp + " " + path + "\r\n");
 }
 
