@@ -1,6 +1,5 @@
 #include "app/devicereg.h"
 
-#include "app/questions.h"
 #include "platform/asciicase.h"
 #include "platform/datedevice.h"
 #include "platform/exceptions.h"
@@ -75,7 +74,8 @@ bool DeviceLinePresent() {
     return false;
 }
 
-bool RegisterDevice(std::int16_t year, const std::string& homeDir, bool deviceRegistered) {
+bool RegisterDevice(std::int16_t year, const std::string& homeDir, bool deviceRegistered,
+                    Questions& questions) {
     std::vector<std::string> lines = ReadConfigLines();
     if (year <= 0) {
         year = DefaultStartYear;
@@ -95,8 +95,8 @@ bool RegisterDevice(std::int16_t year, const std::string& homeDir, bool deviceRe
 
     if (deviceRegistered) {
         NotifyDriver(year);
-    } else if (CurrentQuestions().MessageBox(BoxKind::Confirmation, {ModalResult::OK},
-                                             std::string(RebootNotice)) == ModalResult::OK) {
+    } else if (questions.MessageBox(BoxKind::Confirmation, {ModalResult::OK},
+                                    std::string(RebootNotice)) == ModalResult::OK) {
         ExitWindows(0);
     }
     return true;

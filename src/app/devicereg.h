@@ -3,6 +3,8 @@
 // The device line for the date driver in CONFIG.SYS of drive C:, and telling a resident driver
 // about a new start year.
 
+#include "run/questions.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,9 +34,10 @@ bool DeviceLinePresent();
 
 // Writes the device line for year (0 or less: 1950) in place of every line naming the driver, or
 // as the first line; then notifies the resident driver when deviceRegistered, else shows the
-// reboot notice and, on OK, ends the session. Always returns true; write errors leave as
-// exceptions with CONFIG.SYS as it was.
-bool RegisterDevice(std::int16_t year, const std::string& homeDir, bool deviceRegistered);
+// reboot notice (asked of questions) and, on OK, ends the session. Always returns true; write
+// errors leave as exceptions with CONFIG.SYS as it was.
+bool RegisterDevice(std::int16_t year, const std::string& homeDir, bool deviceRegistered,
+                    Questions& questions);
 
 // Passes year to the driver if one answers the probe; reports nothing.
 void NotifyDriver(std::int16_t year);

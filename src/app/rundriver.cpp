@@ -1,13 +1,12 @@
 #include "app/rundriver.h"
 
-#include "app/output.h"
 #include "app/paths.h"
-#include "app/questions.h"
 #include "log/logfile.h"
-#include "log/outputslots.h"
 #include "log/undo.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "run/output.h"
+#include "run/questions.h"
 #include "scan/krvseek.h"
 #include "scan/walk.h"
 
@@ -21,8 +20,8 @@ std::string CopyBatchPath(const RunOptions& options) {
 
 // Yes deletes the old log, No keeps appending; Cancel (or a box closed otherwise) ends the
 // command without a word.
-void AskOverwriteLog(const std::string& logFile) {
-    const ModalResult answer = CurrentQuestions().MessageBox(
+void AskOverwriteLog(const TKRVSeek& seek, const std::string& logFile) {
+    const ModalResult answer = seek.CurrentQuestions().MessageBox(
         BoxKind::Warning, {ModalResult::Yes, ModalResult::No, ModalResult::Cancel},
         "If you overwrite log file ,you CAN NOT undo,Go on anyway?");
     if (answer == ModalResult::Yes) {
@@ -32,18 +31,18 @@ void AskOverwriteLog(const std::string& logFile) {
     }
 }
 
-void CloseScanOutputs(bool fix, const RunOptions& options) {
-    CloseOutput(LogSlot);
+void CloseScanOutputs(TKRVSeek& seek, bool fix, const RunOptions& options) {
+    seek.Outputs.CloseOutput(LogSlot);
     if (!fix) {
         return;
     }
-    if (OutputWritten(CopyBatchSlot)) {
+    if (seek.Outputs.OutputWritten(CopyBatchSlot)) {
         const std::string notice =
             FormatShort("Undirectly modify used,please run \"%s\"", {CopyBatchPath(options)});
-        MessageLine("%s", notice);
-        CurrentQuestions().MessageBox(BoxKind::Confirmation, {ModalResult::OK}, notice);
+        MessageLine(seek, "%s", notice);
+        seek.CurrentQuestions().MessageBox(BoxKind::Confirmation, {ModalResult::OK}, notice);
     }
-    CloseOutput(CopyBatchSlot);
+    seek.Outputs.CloseOutput(CopyBatchSlot);
 }
 
 } // namespace
@@ -64,8 +63,8 @@ std::string CommandFirstLine(ScanCommand command, const std::string& scanPath) {
 
 void RunCommand(ScanCommand command, TKRVSeek& seek, const RunOptions& options,
                 const std::string& scanPath, const ShowResult& showResult) {
-    ClearMessages();
-    MessageLine("%s", CommandFirstLine(command, scanPath));
+    ClearMessages(seek);
+    MessageLine(seek, "%s", CommandFirstLine(command, scanPath));
     switch (command) {
     case ScanCommand::Fix:
         RunScan(seek, true, options.PatternFile, options, scanPath, showResult);
@@ -84,30 +83,30 @@ void RunCommand(ScanCommand command, TKRVSeek& seek, const RunOptions& options,
 
 void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const RunOptions& options,
              const std::string& scanPath, const ShowResult& showResult) {
-    GaugeStart(-1);
-    AllFiles = !options.OnlyExecFiles;
-    const FileCount count = CountFiles(scanPath);
-    MessageLine("Count %d file(s),%f MB are scanning", count.Files,
+    GaugeStart(seek, -1);
+    seek.AllFiles = !options.OnlyExecFiles;
+    const FileCount count = CountFiles(seek, scanPath);
+    MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
                 static_cast<double>(count.Kilobytes) / 1024.0);
     seek.LoadPatterns(patternFile);
     seek.ModifyAll = fix;
     seek.AskEach = fix;
     seek.BackupFiles = options.BackupModified;
     if (options.OverwriteLog && FileExists(options.LogFile)) {
-        AskOverwriteLog(options.LogFile);
+        AskOverwriteLog(seek, options.LogFile);
     }
     try {
-        GaugeStart(count.Kilobytes);
-        OpenOutput(LogSlot, options.LogFile);
+        GaugeStart(seek, count.Kilobytes);
+        seek.Outputs.OpenOutput(LogSlot, options.LogFile);
         if (fix) {
-            OpenOutput(CopyBatchSlot, CopyBatchPath(options));
+            seek.Outputs.OpenOutput(CopyBatchSlot, CopyBatchPath(options));
         }
         seek.SearchAll(scanPath);
     } catch (...) {
-        CloseScanOutputs(fix, options);
+        CloseScanOutputs(seek, fix, options);
         throw;
     }
-    CloseScanOutputs(fix, options);
+    CloseScanOutputs(seek, fix, options);
     if (showResult) {
         showResult();
     }

@@ -28,8 +28,9 @@ std::string CommandFirstLine(ScanCommand command, const std::string& scanPath);
 using ShowResult = std::function<void()>;
 
 // Clears the message area, writes the command's first line and does its work on seek (a fresh
-// scan run). showResult is called where the result window opens. Errors and the silent abort
-// leave as exceptions, after the output files are closed.
+// scan run, with its display and questions set). showResult is called where the result window
+// opens. Errors and the silent abort leave as exceptions, after the output files are closed.
+// Afterwards seek.StopRequested() and seek.UnreadableEntries tell whether the run is complete.
 void RunCommand(ScanCommand command, TKRVSeek& seek, const RunOptions& options,
                 const std::string& scanPath, const ShowResult& showResult);
 

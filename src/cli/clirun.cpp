@@ -1,6 +1,5 @@
 #include "cli/clirun.h"
 
-#include "app/output.h"
 #include "app/paths.h"
 #include "app/rundriver.h"
 #include "cli/cliargs.h"
@@ -17,21 +16,6 @@
 namespace dw::cli {
 
 namespace {
-
-// Installs a display and questions for one run and takes them away again.
-class EngineHooks {
-public:
-    EngineHooks(Display& display, Questions& questions) {
-        SetDisplay(&display);
-        SetQuestions(&questions);
-    }
-    ~EngineHooks() {
-        SetQuestions(nullptr);
-        SetDisplay(nullptr);
-    }
-    EngineHooks(const EngineHooks&) = delete;
-    EngineHooks& operator=(const EngineHooks&) = delete;
-};
 
 // As the error box shows it: the message and a full stop.
 int ReportError(TerminalDisplay& display, const char* message) {
@@ -57,15 +41,15 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
     const bool errorsOnTerminal = ::isatty(STDERR_FILENO) == 1;
     TerminalDisplay display(stdout, stderr, errorsOnTerminal);
     // Questions go to standard error: ask only where someone can both read and answer them.
-    TerminalQuestions questions(run.Given, errorsOnTerminal && ::isatty(STDIN_FILENO) == 1, std::cin,
-                                std::cerr, [&display] { display.EraseProgress(); });
-    EngineHooks hooks(display, questions);
+    TerminalQuestions questions(run.Given, errorsOnTerminal && ::isatty(STDIN_FILENO) == 1,
+                                std::cin, std::cerr, [&display] { display.EraseProgress(); });
+    TKRVSeek seek(&display, &questions);
+    questions.StopsRun(&seek);
     TerminalQuestions::CatchInterrupt();
     // A reader that goes away (a pipe into head) must not kill a run between clearing a file's
     // read-only attribute and restoring it: lines that cannot be written are lost, the run ends.
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        TKRVSeek seek;
         RunCommand(run.Command, seek, run.Options, run.Target, {});
     } catch (const EAbort&) {
         display.EraseProgress();

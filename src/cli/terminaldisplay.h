@@ -3,7 +3,7 @@
 // The companion's display: message-area lines on standard output, exactly; the status line and a
 // progress bar on standard error while it is a terminal.
 
-#include "app/output.h"
+#include "run/output.h"
 
 #include <chrono>
 #include <cstdio>

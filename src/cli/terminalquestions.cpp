@@ -59,7 +59,9 @@ void TerminalQuestions::CatchInterrupt() {
 void TerminalQuestions::ProcessMessages() {
     if (interrupted != 0) {
         interrupted = 0;
-        StopRequested = true;
+        if (run_ != nullptr) {
+            run_->Stop();
+        }
     }
 }
 
@@ -95,7 +97,7 @@ ModalResult TerminalQuestions::MessageBox(BoxKind kind, const std::vector<ModalR
     return Ask(text, choices, safe);
 }
 
-ModalResult TerminalQuestions::AskModifyBox(const std::string& question) {
+ModalResult TerminalQuestions::AskModifyBox(const std::string& question, const InstanceReport&) {
     if (given_.Modify) {
         return *given_.Modify;
     }

@@ -3,8 +3,9 @@
 // The engine's questions on a terminal: an answer from the command line, else the box's buttons as
 // choices when someone can type, else the safe answer.
 
-#include "app/questions.h"
 #include "cli/cliargs.h"
+#include "run/questions.h"
+#include "run/runcontext.h"
 
 #include <csignal>
 #include <functional>
@@ -21,11 +22,13 @@ public:
 
     ModalResult MessageBox(BoxKind kind, const std::vector<ModalResult>& buttons,
                            const std::string& text) override;
-    ModalResult AskModifyBox(const std::string& question) override;
+    ModalResult AskModifyBox(const std::string& question, const InstanceReport& details) override;
     ModalResult AskInUseBox(const std::string& label) override;
     // Where the engine lets pending messages through: an interrupt from the keyboard stops the run
     // as the Stop button would.
     void ProcessMessages() override;
+    // The run an interrupt stops; nullptr: none.
+    void StopsRun(RunContext* run) { run_ = run; }
 
     // Installs the interrupt handler: the first Ctrl+C (or SIGTERM, SIGHUP) asks for a stop, the
     // next one of the same kind ends the program at once.
@@ -44,6 +47,7 @@ private:
     std::istream& in_;
     std::ostream& prompt_;
     std::function<void()> beforePrompt_;
+    RunContext* run_ = nullptr;
 };
 
 } // namespace dw::cli

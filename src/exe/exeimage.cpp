@@ -164,6 +164,36 @@ ExeImage::ExeImage(Layout layout)
       dataSegments_(std::move(layout.DataSegments)),
       relocated_(Merged(std::move(layout.Relocated))) {}
 
+std::string_view FormatName(ExeFormat format) {
+    switch (format) {
+    case ExeFormat::Com:
+        return "COM";
+    case ExeFormat::Mz:
+        return "MZ";
+    case ExeFormat::Ne:
+        return "NE";
+    case ExeFormat::LeLx:
+        return "LE/LX";
+    case ExeFormat::Pe32:
+        return "PE32";
+    case ExeFormat::Pe32Plus:
+        return "PE32+";
+    case ExeFormat::Elf32:
+        return "ELF32";
+    case ExeFormat::Elf64:
+        return "ELF64";
+    case ExeFormat::MachO32:
+        return "Mach-O 32";
+    case ExeFormat::MachO64:
+        return "Mach-O 64";
+    case ExeFormat::MachOFat:
+        return "Mach-O fat";
+    case ExeFormat::Data:
+        return "data";
+    }
+    return "data";
+}
+
 ExeImage ExeImage::Read(File& file, std::int64_t size, std::string_view name) {
     ImageBytes bytes(file, size);
     return ExeImage(Classify(bytes, name));

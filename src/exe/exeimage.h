@@ -39,6 +39,9 @@ struct ByteRange {
     bool operator==(const ByteRange&) const = default;
 };
 
+// "MZ", "NE", "PE32+", … as a user reads it.
+std::string_view FormatName(ExeFormat format);
+
 class ExeImage {
 public:
     // Reads what it needs from the open file; every read and every table is bounded by size.

@@ -45,24 +45,29 @@ FixRefusal CheckFix(const ExeImage& image, std::int64_t offset, std::span<const 
     return FixRefusal::None;
 }
 
-std::string_view RefusalNote(FixRefusal refusal) {
+std::string_view RefusalReason(FixRefusal refusal) {
     switch (refusal) {
     case FixRefusal::None:
         return {};
     case FixRefusal::Program32:
-        return " not changed: 32-bit program";
+        return "32-bit program";
     case FixRefusal::Program64:
-        return " not changed: 64-bit program";
+        return "64-bit program";
     case FixRefusal::ProgramWide:
-        return " not changed: 32/64-bit program";
+        return "32/64-bit program";
     case FixRefusal::DataSegment:
-        return " not changed: data segment";
+        return "data segment";
     case FixRefusal::NotCode:
-        return " not changed: not code";
+        return "not code";
     case FixRefusal::RelocatedBytes:
-        return " not changed: relocated bytes";
+        return "relocated bytes";
     }
     return {};
+}
+
+std::string RefusalNote(FixRefusal refusal) {
+    return refusal == FixRefusal::None ? std::string()
+                                       : " not changed: " + std::string(RefusalReason(refusal));
 }
 
 } // namespace dw

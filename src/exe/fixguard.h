@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace dw {
@@ -26,7 +27,9 @@ enum class FixRefusal {
 FixRefusal CheckFix(const ExeImage& image, std::int64_t offset, std::span<const std::uint8_t> found,
                     std::span<const std::uint8_t> written);
 
+// Why in a few words ("32-bit program"); empty for None.
+std::string_view RefusalReason(FixRefusal refusal);
 // The note the instance's message-area line ends with; empty for None.
-std::string_view RefusalNote(FixRefusal refusal);
+std::string RefusalNote(FixRefusal refusal);
 
 } // namespace dw

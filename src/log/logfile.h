@@ -8,6 +8,7 @@
 
 namespace dw {
 
+class RunContext;
 class TKRVSeek;
 class TMMatch;
 class TextReader;
@@ -20,7 +21,7 @@ std::string HexToBytes(const std::string& text);
 // One message-area line and one log record (slot 0) for an instance; replacement empty when the
 // instance was not rewritten. The note ends the line of an instance that was not rewritten.
 void LogInstance(const std::string& path, std::int64_t position, const std::string& found,
-                 const std::string& replacement, const TMMatch& match, const TKRVSeek& seek,
+                 const std::string& replacement, const TMMatch& match, TKRVSeek& seek,
                  std::string_view note = {});
 
 // How a path is kept in FindRecList and compared there: upper case where the file system ignores
@@ -30,7 +31,9 @@ std::string FindRecKey(const std::string& path);
 // Reads the log's changed records into seek.FindRecList; returns their number.
 int LoadFindRecs(TKRVSeek& seek, const std::string& logPath);
 
-// Reads one record; returns its file path, empty at the end of the log.
-std::string ReadFindRec(TextReader& reader, TFindRec& rec, const std::string& logPath);
+// Reads one record, showing its first line on run's status line; returns its file path, empty
+// at the end of the log.
+std::string ReadFindRec(const RunContext& run, TextReader& reader, TFindRec& rec,
+                        const std::string& logPath);
 
 } // namespace dw

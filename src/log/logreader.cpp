@@ -1,4 +1,3 @@
-#include "app/output.h"
 #include "log/findrec.h"
 #include "log/logfile.h"
 #include "platform/asciicase.h"
@@ -6,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/hex.h"
 #include "platform/textfile.h"
+#include "run/output.h"
 #include "scan/krvseek.h"
 
 #include <limits>
@@ -91,7 +91,8 @@ std::string HexToBytes(const std::string& text) {
     return bytes;
 }
 
-std::string ReadFindRec(TextReader& reader, TFindRec& rec, const std::string& logPath) {
+std::string ReadFindRec(const RunContext& run, TextReader& reader, TFindRec& rec,
+                        const std::string& logPath) {
     std::string line = reader.ReadLine();
     while (line.empty() && !reader.AtEnd()) {
         line = reader.ReadLine();
@@ -112,7 +113,7 @@ std::string ReadFindRec(TextReader& reader, TFindRec& rec, const std::string& lo
         at < FindInMark.size()) {
         RaiseInvalidLog(logPath);
     }
-    StatusText("%s", line);
+    StatusText(run, "%s", line);
     std::string path = line.substr(FindInMark.size(), at - FindInMark.size());
     if (path.empty()) {
         RaiseInvalidLog(logPath);
@@ -147,7 +148,7 @@ int LoadFindRecs(TKRVSeek& seek, const std::string& logPath) {
     seek.FindRecList.clear();
     for (;;) {
         auto rec = std::make_unique<TFindRec>();
-        const std::string path = ReadFindRec(reader, *rec, logPath);
+        const std::string path = ReadFindRec(seek, reader, *rec, logPath);
         if (path.empty()) {
             break;
         }

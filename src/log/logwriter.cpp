@@ -1,8 +1,7 @@
-#include "app/output.h"
 #include "log/logfile.h"
-#include "log/outputslots.h"
 #include "pattern/mmatch.h"
 #include "platform/hex.h"
+#include "run/output.h"
 #include "scan/krvseek.h"
 
 namespace dw {
@@ -25,20 +24,20 @@ std::string HexDump(const std::uint8_t* bytes, std::int64_t count, std::int64_t 
 }
 
 void LogInstance(const std::string& path, std::int64_t position, const std::string& found,
-                 const std::string& replacement, const TMMatch& match, const TKRVSeek& seek,
+                 const std::string& replacement, const TMMatch& match, TKRVSeek& seek,
                  std::string_view note) {
     if (!replacement.empty()) {
-        MessageLine("%3d %s,%4d Modified", seek.InstancesFound, path, position);
+        MessageLine(seek, "%3d %s,%4d Modified", seek.InstancesFound, path, position);
     } else {
-        MessageLine("%3d %s,%d%s", seek.InstancesFound, path, position, note);
+        MessageLine(seek, "%3d %s,%d%s", seek.InstancesFound, path, position, note);
     }
-    WriteOutputFmt(LogSlot, "Find In %s at %d, (%s)", path, position, match.Name);
-    WriteOutputLine(LogSlot, found);
+    seek.Outputs.WriteOutputFmt(LogSlot, "Find In %s at %d, (%s)", path, position, match.Name);
+    seek.Outputs.WriteOutputLine(LogSlot, found);
     if (!replacement.empty()) {
-        WriteOutputLine(LogSlot, "Repl With ");
-        WriteOutputLine(LogSlot, replacement);
+        seek.Outputs.WriteOutputLine(LogSlot, "Repl With ");
+        seek.Outputs.WriteOutputLine(LogSlot, replacement);
     }
-    WriteOutputLine(LogSlot, "");
+    seek.Outputs.WriteOutputLine(LogSlot, "");
 }
 
 } // namespace dw

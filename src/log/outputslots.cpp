@@ -1,29 +1,23 @@
 #include "log/outputslots.h"
 
-#include "app/output.h"
-#include "platform/files.h"
+#include "run/output.h"
 
-#include <array>
 #include <cassert>
 
 namespace dw {
 
-namespace {
-
-struct OutputSlot {
-    File file; // not open after a failed open: the first write then fails
-    bool written = false;
-};
-
-std::array<OutputSlot, OutputSlotCount> slots;
-
-OutputSlot& SlotAt(int slot) {
+OutputSlots::Slot& OutputSlots::SlotAt(int slot) {
     assert(slot >= 0 && slot < OutputSlotCount);
-    return slots.at(static_cast<std::size_t>(slot));
+    return slots_.at(static_cast<std::size_t>(slot));
+}
+
+const OutputSlots::Slot& OutputSlots::SlotAt(int slot) const {
+    assert(slot >= 0 && slot < OutputSlotCount);
+    return slots_.at(static_cast<std::size_t>(slot));
 }
 
 // One write call for the whole line, so a record never lands half on disk without an error.
-bool WriteWholeLine(OutputSlot& target, std::string_view text) {
+bool OutputSlots::WriteWholeLine(Slot& target, std::string_view text) {
     std::string line;
     line.reserve(text.size() + 2);
     line.append(text);
@@ -36,11 +30,9 @@ bool WriteWholeLine(OutputSlot& target, std::string_view text) {
     return true;
 }
 
-} // namespace
-
-void OpenOutput(int slot, const std::string& path) {
+void OutputSlots::OpenOutput(int slot, const std::string& path) {
     CloseOutput(slot);
-    OutputSlot& target = SlotAt(slot);
+    Slot& target = SlotAt(slot);
     target.file = FileExists(path) ? File::Open(path, File::Mode::ReadWrite) : File::Create(path);
     if (target.file.IsOpen()) {
         target.file.SeekEnd();
@@ -48,25 +40,25 @@ void OpenOutput(int slot, const std::string& path) {
     target.written = false;
 }
 
-void CloseOutput(int slot) {
-    OutputSlot& target = SlotAt(slot);
+void OutputSlots::CloseOutput(int slot) {
+    Slot& target = SlotAt(slot);
     target.file.Close();
     target.written = false;
 }
 
-void WriteOutputLine(int slot, std::string_view text) {
+void OutputSlots::WriteOutputLine(int slot, std::string_view text) {
     if (!WriteWholeLine(SlotAt(slot), text)) {
         RaiseUserError("File %s Write Error", "");
     }
 }
 
-void WriteOutputText(int slot, std::string_view formattedText) {
+void OutputSlots::WriteOutputText(int slot, std::string_view formattedText) {
     if (!WriteWholeLine(SlotAt(slot), formattedText)) {
         RaiseUserError("Log File %s Write Error", "");
     }
 }
 
-bool OutputWritten(int slot) {
+bool OutputSlots::OutputWritten(int slot) const {
     return SlotAt(slot).written;
 }
 

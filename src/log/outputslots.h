@@ -1,9 +1,11 @@
 #pragma once
 
-// Three program-wide output files written line by line: slot 0 the log, slot 1 COPYFILE.BAT.
+// A run's three output files written line by line: slot 0 the log, slot 1 COPYFILE.BAT.
 
+#include "platform/files.h"
 #include "platform/format.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -13,15 +15,29 @@ inline constexpr int LogSlot = 0;
 inline constexpr int CopyBatchSlot = 1;
 inline constexpr int OutputSlotCount = 3;
 
-void OpenOutput(int slot, const std::string& path); // appends; creates a missing file
-void CloseOutput(int slot);
-void WriteOutputLine(int slot, std::string_view text);         // "File %s Write Error" on a short write
-void WriteOutputText(int slot, std::string_view formattedText); // "Log File %s Write Error"
-bool OutputWritten(int slot);
+class OutputSlots {
+public:
+    void OpenOutput(int slot, const std::string& path); // appends; creates a missing file
+    void CloseOutput(int slot);
+    void WriteOutputLine(int slot, std::string_view text); // "File %s Write Error" on a short write
+    void WriteOutputText(int slot, std::string_view formattedText); // "Log File %s Write Error"
+    bool OutputWritten(int slot) const;
 
-template <class... Args>
-void WriteOutputFmt(int slot, std::string_view format, const Args&... args) {
-    WriteOutputText(slot, Format(format, {FmtArg(args)...}));
-}
+    template <class... Args>
+    void WriteOutputFmt(int slot, std::string_view format, const Args&... args) {
+        WriteOutputText(slot, Format(format, {FmtArg(args)...}));
+    }
+
+private:
+    struct Slot {
+        File file; // not open after a failed open: the first write then fails
+        bool written = false;
+    };
+    Slot& SlotAt(int slot);
+    const Slot& SlotAt(int slot) const;
+    static bool WriteWholeLine(Slot& target, std::string_view text);
+
+    std::array<Slot, OutputSlotCount> slots_;
+};
 
 } // namespace dw

@@ -1,8 +1,8 @@
 #include "log/undo.h"
 
-#include "app/output.h"
-#include "app/questions.h"
 #include "log/logfile.h"
+#include "run/output.h"
+#include "run/questions.h"
 #include "scan/krvseek.h"
 #include "scan/walk.h"
 
@@ -37,24 +37,32 @@ private:
     TKRVSeek& seek_;
 };
 
+// The message line of a record and its report to the display.
+bool TellRestore(const RunContext& run, const std::string& path, const TFindRec& rec, bool restored,
+                 std::string_view format, std::string_view reason) {
+    MessageLine(run, format, path, rec.Position);
+    ReportRestore(run, {path, rec.Position, restored, std::string(reason)});
+    return restored;
+}
+
 // Restores one record; returns whether its former bytes are back in full.
-bool RestoreRecord(File& file, const std::string& path, const TFindRec& rec) {
+bool RestoreRecord(const RunContext& run, File& file, const std::string& path,
+                   const TFindRec& rec) {
     const std::size_t length = rec.ReplBytes.size();
     std::vector<char> now(length);
     const bool readAll =
         file.Seek(rec.Position) && file.Read(now.data(), static_cast<std::int64_t>(length)) ==
                                        static_cast<std::int64_t>(length);
     if (!readAll || SameBytes(now.data(), rec.ReplBytes.data(), length) != 0) {
-        MessageLine("File \"%s\" has been modified at position %d", path, rec.Position);
-        return false;
+        return TellRestore(run, path, rec, false, "File \"%s\" has been modified at position %d",
+                           "bytes differ from the log");
     }
     const auto size = static_cast<std::int64_t>(rec.FoundBytes.size());
     if (!file.Seek(rec.Position) || file.Write(rec.FoundBytes.data(), size) != size) {
-        MessageLine("File \"%s\" can not be changed back at position %d", path, rec.Position);
-        return false;
+        return TellRestore(run, path, rec, false,
+                           "File \"%s\" can not be changed back at position %d", "write error");
     }
-    MessageLine("File \"%s\" is changed back at position %d", path, rec.Position);
-    return true;
+    return TellRestore(run, path, rec, true, "File \"%s\" is changed back at position %d", "");
 }
 
 } // namespace
@@ -63,7 +71,8 @@ int SameBytes(const void* first, const void* second, std::size_t length) {
     return length == 0 ? 0 : std::memcmp(first, second, length);
 }
 
-bool OpenForUndo(const std::string& fullName, const FileInfo& entry, File& file) {
+bool OpenForUndo(const RunContext& run, const std::string& fullName, const FileInfo& entry,
+                 File& file) {
     const bool readOnly = (entry.Attr & faReadOnly) != 0;
     for (;;) {
         std::string message;
@@ -81,7 +90,7 @@ bool OpenForUndo(const std::string& fullName, const FileInfo& entry, File& file)
             message = FormatShort("Undo file \"%s\",But it can not be Modified,Go On searching",
                                   {fullName});
         }
-        const ModalResult answer = CurrentQuestions().MessageBox(
+        const ModalResult answer = run.CurrentQuestions().MessageBox(
             BoxKind::Error, {ModalResult::Cancel, ModalResult::Retry, ModalResult::Ignore},
             message);
         if (answer == ModalResult::Retry) {
@@ -103,7 +112,7 @@ std::int64_t UndoFile(const std::string& fullName, const FileInfo& entry, TKRVSe
     if (entry.Size < 8) {
         return 0;
     }
-    CurrentQuestions().ProcessMessages();
+    seek.CurrentQuestions().ProcessMessages();
     const std::string key = FindRecKey(fullName);
     auto& records = seek.FindRecList;
     bool named = false;
@@ -117,7 +126,13 @@ std::int64_t UndoFile(const std::string& fullName, const FileInfo& entry, TKRVSe
         return 0;
     }
     File file;
-    if (!OpenForUndo(fullName, entry, file)) {
+    if (!OpenForUndo(seek, fullName, entry, file)) {
+        ++seek.UnreadableEntries;
+        for (const auto& record : records) {
+            if (record.first == key) {
+                ReportRestore(seek, {record.first, record.second->Position, false, "file skipped"});
+            }
+        }
         return 0;
     }
     UndoFileGuard guard(fullName, entry, file, seek);
@@ -126,7 +141,7 @@ std::int64_t UndoFile(const std::string& fullName, const FileInfo& entry, TKRVSe
         if (records[i].first != key) {
             continue;
         }
-        if (RestoreRecord(file, records[i].first, *records[i].second)) {
+        if (RestoreRecord(seek, file, records[i].first, *records[i].second)) {
             guard.changed = true;
             ++seek.InstancesModified;
         }
@@ -135,23 +150,22 @@ std::int64_t UndoFile(const std::string& fullName, const FileInfo& entry, TKRVSe
 }
 
 std::int64_t UndoAll(const std::string& path, TKRVSeek& seek) {
-    CurrentSeek = &seek;
     seek.ZeroCounters();
-    MessageLine("There is %d Modified Record(s)", seek.FindRecList.size());
+    MessageLine(seek, "There is %d Modified Record(s)", seek.FindRecList.size());
     if (seek.FindRecList.empty()) {
-        MessageLine("No one file need to be undo fix");
+        MessageLine(seek, "No one file need to be undo fix");
         return 0;
     }
     const auto writeTotals = [&seek] {
-        MessageLine("%d File(s) searched %d instance(s) undo in %d File(s)", seek.FilesSearched,
-                    seek.InstancesModified, seek.FilesModified);
+        MessageLine(seek, "%d File(s) searched %d instance(s) undo in %d File(s)",
+                    seek.FilesSearched, seek.InstancesModified, seek.FilesModified);
     };
     std::int64_t total = 0;
     try {
         total = Walk(
-            path,
-            [](const std::string& fullName, const FileInfo& entry) {
-                return UndoFile(fullName, entry, *CurrentSeek);
+            seek, path,
+            [&seek](const std::string& fullName, const FileInfo& entry) {
+                return UndoFile(fullName, entry, seek);
             },
             AcceptAll);
     } catch (...) {

@@ -9,6 +9,7 @@
 
 namespace dw {
 
+class RunContext;
 class TKRVSeek;
 
 // Walks path with the undo step and writes the Undo lines; the walk's total (not used).
@@ -19,7 +20,8 @@ std::int64_t UndoFile(const std::string& fullName, const FileInfo& entry, TKRVSe
 
 // Opens fullName for reading and writing into file, asking Cancel / Retry / Ignore when that is
 // not possible. False: the user skipped the file. Cancel raises the user error.
-bool OpenForUndo(const std::string& fullName, const FileInfo& entry, File& file);
+bool OpenForUndo(const RunContext& run, const std::string& fullName, const FileInfo& entry,
+                 File& file);
 
 // 0 when the first length bytes of both are equal.
 int SameBytes(const void* first, const void* second, std::size_t length);

@@ -1,6 +1,6 @@
 #include "pattern/loader.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "scan/krvseek.h"
 
 #include <algorithm>
@@ -84,7 +84,7 @@ int TKRVSeek::LoadPatterns(const std::string& path) {
     if (!FileExists(path)) {
         RaiseUserError("Pattern File \"%s\" is Not Found ", path);
     }
-    StatusText("Creating Patterns ...");
+    StatusText(*this, "Creating Patterns ...");
     TextReader file(path);
     if (!file.IsOpen()) {
         RaiseInOutError("Cannot open file", path, file.OpenError());
@@ -115,7 +115,7 @@ int TKRVSeek::LoadPatterns(const std::string& path) {
         MaxMatchSpan = std::max(MaxMatchSpan, record->MaxSpan);
         MatchList.push_back(std::move(record));
     }
-    StatusText("There is %d kinds of pattern", MatchList.size());
+    StatusText(*this, "There is %d kinds of pattern", MatchList.size());
     if (!MatchList.empty()) {
         SortLongestFirst(MatchList, 0, static_cast<int>(MatchList.size()) - 1);
     }

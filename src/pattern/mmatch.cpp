@@ -1,6 +1,6 @@
 #include "pattern/mmatch.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "platform/convert.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"

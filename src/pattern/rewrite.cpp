@@ -1,6 +1,6 @@
 #include "pattern/rewrite.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "pattern/loader.h"
 #include "platform/hex.h"
 #include "scan/krvseek.h"

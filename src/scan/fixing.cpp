@@ -1,8 +1,8 @@
 #include "scan/fixing.h"
 
-#include "app/output.h"
-#include "app/questions.h"
 #include "log/outputslots.h"
+#include "run/output.h"
+#include "run/questions.h"
 #include "scan/krvseek.h"
 #include "scan/walk.h"
 
@@ -18,8 +18,8 @@ std::string BaseOf(const std::string& fileName) {
 }
 
 // The copy failure box. True: try again; false: go on without the copy. Cancel raises.
-bool RetryCopy(const std::string& sourceName, const std::string& destName) {
-    const ModalResult answer = CurrentQuestions().MessageBox(
+bool RetryCopy(const RunContext& run, const std::string& sourceName, const std::string& destName) {
+    const ModalResult answer = run.CurrentQuestions().MessageBox(
         BoxKind::Warning, {ModalResult::Cancel, ModalResult::Retry, ModalResult::Ignore},
         FormatShort("Can not copy file %s to %s,Go on searching", {sourceName, destName}));
     if (answer == ModalResult::Retry) {
@@ -38,10 +38,10 @@ bool CopyToFreeName(const TKRVSeek& seek, SearchState& state, std::string_view m
     for (;;) {
         copyName = seek.MakeBackupName(state.FileName, marker);
         if (!copyName.empty()) {
-            return CopyFileTo(state.Handle, state.FileName, state.Entry, copyName);
+            return CopyFileTo(seek, state.Handle, state.FileName, state.Entry, copyName);
         }
         const std::string anyName = BaseOf(state.FileName) + std::string(marker) + "?";
-        if (!RetryCopy(state.FileName, anyName)) {
+        if (!RetryCopy(seek, state.FileName, anyName)) {
             return false;
         }
     }
@@ -56,16 +56,16 @@ bool ClearReadOnlyOf(SearchState& state, const std::string& path) {
 }
 
 // The deferred route for a file in use: patch a temporary copy now, copy it over the file later.
-bool ModifyIndirectly(const TKRVSeek& seek, SearchState& state) {
+bool ModifyIndirectly(TKRVSeek& seek, SearchState& state) {
     state.Handle = OpenInTree(state.FileName, File::Mode::Read);
     std::string temporaryName;
     if (!CopyToFreeName(seek, state, TemporaryMarker, temporaryName)) {
         return false;
     }
-    MessageLine("copy file \"%s\" to \"%s\"", state.FileName, temporaryName);
+    MessageLine(seek, "copy file \"%s\" to \"%s\"", state.FileName, temporaryName);
     state.Handle.Close();
-    WriteOutputFmt(CopyBatchSlot, "COPY %s %s", BatchQuoted(temporaryName),
-                   BatchQuoted(state.FileName));
+    seek.Outputs.WriteOutputFmt(CopyBatchSlot, "COPY %s %s", BatchQuoted(temporaryName),
+                                BatchQuoted(state.FileName));
     if ((state.Entry.Attr & faReadOnly) != 0) {
         ClearReadOnlyOf(state, temporaryName);
     }
@@ -81,12 +81,25 @@ File OpenInTree(const std::string& path, File::Mode mode) {
     return File::Open(path, mode, File::Links::Refuse);
 }
 
-bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position) {
+bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
+                         InstanceReport* details) {
+    const auto refused = [details](InstanceOutcome outcome, std::string_view reason) {
+        if (details != nullptr) {
+            details->Outcome = outcome;
+            details->Reason = reason;
+        }
+        return false;
+    };
     if (!AskEach) {
-        return ModifyAll;
+        if (ModifyAll) {
+            return true;
+        }
+        return DeclinedAll ? refused(InstanceOutcome::AnsweredNo, "answered No All")
+                           : refused(InstanceOutcome::Reported, "search only");
     }
     const ModalResult answer = CurrentQuestions().AskModifyBox(
-        Format("Found in file %s at position %d,Do you want to modify now?", {fileName, position}));
+        Format("Found in file %s at position %d,Do you want to modify now?", {fileName, position}),
+        details != nullptr ? *details : InstanceReport{});
     switch (answer) {
     case ModalResult::Yes:
         return true;
@@ -97,9 +110,12 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position) {
     case ModalResult::Ignore: // No All
         ModifyAll = false;
         AskEach = false;
-        return false;
+        DeclinedAll = true;
+        return refused(InstanceOutcome::AnsweredNo, "answered No All");
+    case ModalResult::No:
+        return refused(InstanceOutcome::AnsweredNo, "answered No");
     default:
-        return false;
+        return refused(InstanceOutcome::AnsweredNo, "box closed");
     }
 }
 
@@ -114,8 +130,8 @@ std::string TKRVSeek::MakeBackupName(const std::string& fileName, std::string_vi
     return {}; // all taken: the caller shows the copy failure
 }
 
-bool CopyFileTo(File& source, const std::string& sourceName, const FileInfo& entry,
-                const std::string& destName) {
+bool CopyFileTo(const RunContext& run, File& source, const std::string& sourceName,
+                const FileInfo& entry, const std::string& destName) {
     File dest;
     for (;;) {
         // Never through a link that appeared at the free name: it would write into another file.
@@ -123,7 +139,7 @@ bool CopyFileTo(File& source, const std::string& sourceName, const FileInfo& ent
         if (dest.IsOpen()) {
             break;
         }
-        if (!RetryCopy(sourceName, destName)) {
+        if (!RetryCopy(run, sourceName, destName)) {
             return false;
         }
     }
@@ -154,6 +170,7 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
     if (state.Writable) {
         return true;
     }
+    state.NotWritableReason.clear();
     state.Handle.Close();
     bool inUse = (state.Entry.Attr & faReadOnly) != 0 && !ClearReadOnlyOf(state, state.FileName);
     if (!inUse) {
@@ -162,13 +179,15 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
     }
     if (inUse) {
         const ModalResult answer =
-            CurrentQuestions().AskInUseBox(Format("file \"%s\" ", {state.FileName}));
+            seek.CurrentQuestions().AskInUseBox(Format("file \"%s\" ", {state.FileName}));
         if (answer == ModalResult::Yes) {
             if (!ModifyIndirectly(seek, state)) {
+                state.NotWritableReason = "in use, no temporary copy made";
                 return false;
             }
         } else if (answer == ModalResult::No) {
             state.Handle = OpenInTree(state.FileName, File::Mode::Read);
+            state.NotWritableReason = "in use, skipped";
             return false;
         } else {
             RaiseUserError("File %s can not be modified,Search is canceled", state.FileName);
@@ -179,9 +198,10 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
     }
     std::string backupName;
     if (!CopyToFreeName(seek, state, BackupMarker, backupName)) {
+        state.NotWritableReason = "no backup made";
         return false;
     }
-    MessageLine("Backup file \"%s\" to \"%s\"", state.FileName, backupName);
+    MessageLine(seek, "Backup file \"%s\" to \"%s\"", state.FileName, backupName);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 namespace dw {
 
+class RunContext;
 class TKRVSeek;
 
 // Extension markers of the program's own copies; the filter never searches them.
@@ -24,6 +25,7 @@ struct SearchState {
     bool Writable = false;
     FileInfo Entry;
     std::vector<std::string> ReadOnlyCleared; // paths whose read-only attribute was removed
+    std::string NotWritableReason;            // why the last PrepareWrite gave false
 };
 
 // A file of the searched tree, opened only as the walk found it: never through a link that was
@@ -35,8 +37,8 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state);
 
 // Copies the open source to destName, stamped with the entry's time, owner and attributes. False
 // when the copy was not made (nothing is left at destName then). Cancel in the failure box raises.
-bool CopyFileTo(File& source, const std::string& sourceName, const FileInfo& entry,
-                const std::string& destName);
+bool CopyFileTo(const RunContext& run, File& source, const std::string& sourceName,
+                const FileInfo& entry, const std::string& destName);
 
 // The path as it goes into a COPY line: in double quotes when it holds a blank.
 std::string BatchQuoted(const std::string& path);

@@ -1,11 +1,14 @@
 #pragma once
 
-// The scan run: everything one command works on. Its operations live in the files of their
-// subsystems (loader and rewrite in pattern/, search in scan/, Undo in log/).
+// The scan run: everything one command works on, on top of the run context (display, questions,
+// stop request, gauge). Its operations live in the files of their subsystems (loader and rewrite
+// in pattern/, search in scan/, Undo in log/).
 
 #include "log/findrec.h"
+#include "log/outputslots.h"
 #include "pattern/mmatch.h"
 #include "platform/files.h"
+#include "run/runcontext.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,12 +20,10 @@
 
 namespace dw {
 
-class TKRVSeek {
+class TKRVSeek : public RunContext {
 public:
     TKRVSeek() = default;
-    virtual ~TKRVSeek() = default;
-    TKRVSeek(const TKRVSeek&) = delete;
-    TKRVSeek& operator=(const TKRVSeek&) = delete;
+    TKRVSeek(Display* display, Questions* questions) : RunContext(display, questions) {}
 
     std::int32_t MaxMatchLength = 0; // largest ElementCount of the match records
     std::int32_t MaxMatchSpan = 0;   // largest MaxSpan of the match records
@@ -35,12 +36,18 @@ public:
     std::int32_t InstancesFound = 0;
     std::int32_t InstancesModified = 0;
     std::int32_t FilesModified = 0;
+    // Files that could not be opened or read, or that Undo had to skip: the run is incomplete.
+    std::int32_t UnreadableEntries = 0;
 
     bool ModifyAll = false;
     bool AskEach = false;
+    bool DeclinedAll = false; // "No All" was answered: nothing more is asked or changed
     bool BackupFiles = false;
+    bool AllFiles = false; // search every file, not only those with a program extension
+    std::int32_t CountedFiles = 0;
 
-    void Stop();
+    OutputSlots Outputs;
+
     void ZeroCounters();
 
     // pattern/loader.cpp, pattern/rewrite.cpp
@@ -50,14 +57,10 @@ public:
     // scan/
     int SearchAll(const std::string& path);
     int SearchFile(const std::string& fileName, const FileInfo& entry);
-    bool AskModify(const std::string& fileName, std::int64_t position);
+    // details, when given, go to the box and get the outcome of a refusal.
+    bool AskModify(const std::string& fileName, std::int64_t position,
+                   InstanceReport* details = nullptr);
     std::string MakeBackupName(const std::string& fileName, std::string_view marker) const;
 };
-
-// Program-wide engine state.
-extern bool StopRequested;
-extern bool AllFiles;
-extern TKRVSeek* CurrentSeek;
-extern std::int32_t CountedFiles;
 
 } // namespace dw

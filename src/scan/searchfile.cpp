@@ -1,8 +1,9 @@
-#include "app/output.h"
-#include "app/questions.h"
 #include "exe/exeimage.h"
 #include "exe/fixguard.h"
 #include "log/logfile.h"
+#include "run/output.h"
+#include "run/progressclock.h"
+#include "run/questions.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"
 
@@ -60,6 +61,7 @@ private:
 struct Instance {
     int Position = -1; // window index
     TMMatch* Match = nullptr;
+    int MatchIndex = -1; // in MatchList
 };
 
 // The window rules: how far back a match may reach from its anchor and how much of the window
@@ -85,13 +87,14 @@ Instance FindNextInstance(const TKRVSeek& seek, std::uint8_t* window, int n, int
         if (best.Match != nullptr && best.Position <= start) {
             continue;
         }
-        for (const auto& match : seek.MatchList) {
-            if ((match->SchemeMask & bit) == 0) {
+        for (std::size_t i = 0; i < seek.MatchList.size(); ++i) {
+            TMMatch& match = *seek.MatchList[i];
+            if ((match.SchemeMask & bit) == 0) {
                 continue;
             }
-            const int k = match->FindMatch(window + start, n - start);
+            const int k = match.FindMatch(window + start, n - start);
             if (k >= 0 && (best.Match == nullptr || start + k < best.Position)) {
-                best = {start + k, match.get()};
+                best = {start + k, &match, static_cast<int>(i)};
             }
         }
     }
@@ -106,13 +109,14 @@ public:
     FileSearch(TKRVSeek& seek, const std::string& fileName, const FileInfo& entry)
         : seek_(seek), span_(WindowSpan(seek)),
           refillThreshold_(std::max(MinRefillThreshold, span_ + 1)),
-          window_(static_cast<std::size_t>(std::max(MinOverlap, span_) + ReadSize)) {
+          window_(static_cast<std::size_t>(std::max(MinOverlap, span_) + ReadSize)),
+          progressClock_(seek.ProgressInterval) {
         state_.FileName = fileName;
         state_.Entry = entry;
         state_.Handle = OpenInTree(fileName, File::Mode::Read);
-        // Classified before the search reads on, and only where a fix may be offered.
+        // Where a fix may be offered the file is classified before the search reads on.
         if (seek.AskEach || seek.ModifyAll) {
-            image_ = ExeImage::Read(state_.Handle, entry.Size, fileName);
+            Image();
         }
     }
 
@@ -123,6 +127,7 @@ public:
                 const Instance found = FindNextInstance(seek_, window_.data(), n_, span_);
                 Drop(found.Match == nullptr ? AdvanceOverNothing() : TakeInstance(found));
             }
+            ShowPendingProgress();
         } catch (...) {
             Finish();
             throw;
@@ -137,21 +142,45 @@ private:
     bool Refill() {
         std::int64_t got = 0;
         do {
-            CurrentQuestions().ProcessMessages();
-            if (StopRequested) {
+            // Progress on a clock: the file's first piece always, then every few milliseconds.
+            // The stop test is cheap and made for every piece.
+            const bool due = !progressStarted_ || progressClock_.Due();
+            if (due) {
+                seek_.CurrentQuestions().ProcessMessages();
+            }
+            if (seek_.StopRequested()) {
                 return false;
             }
-            const std::int64_t size = state_.Entry.Size;
-            StatusText("File %s %d / %d, %d%% finished", state_.FileName, windowStart_, size,
-                       size > 0 ? windowStart_ * 100 / size : 0);
-            GaugeShow(windowStart_ / 1024);
+            if (due) {
+                ShowProgress(windowStart_);
+            } else {
+                pendingProgress_ = windowStart_;
+            }
             got = readAhead_.Read(state_.Handle, windowStart_ + n_, window_.data() + n_, ReadSize);
             if (got < 0) {
-                return false; // a read error ends this file; the window is not used
+                ++seek_.UnreadableEntries; // cannot be opened or read: the run is incomplete
+                return false;              // a read error ends this file; the window is not used
             }
             n_ += static_cast<int>(got);
         } while (n_ < refillThreshold_ && got == ReadSize);
         return n_ > 0;
+    }
+
+    void ShowProgress(std::int64_t at) {
+        const std::int64_t size = state_.Entry.Size;
+        StatusText(seek_, "File %s %d / %d, %d%% finished", state_.FileName, at, size,
+                   size > 0 ? at * 100 / size : 0);
+        GaugeShow(seek_, at / 1024);
+        progressStarted_ = true;
+        pendingProgress_ = -1;
+        progressClock_.Restart();
+    }
+
+    // The file's end state: the last place the clock let pass unshown.
+    void ShowPendingProgress() {
+        if (pendingProgress_ >= 0) {
+            ShowProgress(pendingProgress_);
+        }
     }
 
     // Keeps the last bytes, where an instance crossing the window end may begin.
@@ -177,13 +206,16 @@ private:
         std::uint8_t* const context = window_.data() + c;
         const std::string foundText =
             HexDump(context, std::max(FoundContextLength, p + touched - c), n_ - c);
+        InstanceReport report = StartReport(found, position, touched);
 
-        const FixRefusal refusal = image_ && (seek_.AskEach || seek_.ModifyAll)
-                                       ? Refusal(match, p, touched)
-                                       : FixRefusal::None;
-        if (refusal == FixRefusal::None && seek_.AskModify(state_.FileName, position) &&
-            PrepareWrite(seek_, state_)) {
+        report.FileFormat = FormatName(Image().Format());
+        const FixRefusal refusal =
+            seek_.AskEach || seek_.ModifyAll ? Refusal(match, p, touched) : FixRefusal::None;
+        const bool agreed =
+            refusal == FixRefusal::None && seek_.AskModify(state_.FileName, position, &report);
+        if (agreed && PrepareWrite(seek_, state_)) {
             state_.Writable = true;
+            report.Path = state_.FileName; // the temporary copy after the deferred route
             match.ApplyReplacement(window_.data(), n_, p);
             // The record goes to the log before the bytes go to the file: a log that cannot be
             // written leaves the file as it was, never changed without a record.
@@ -191,26 +223,65 @@ private:
                         HexDump(context, p + touched - c, n_ - c), match, seek_);
             if (!state_.Handle.Seek(windowStart_ + p) ||
                 state_.Handle.Write(window_.data() + p, touched) != touched) {
+                ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
                 RaiseUserError("File %s write error,search is canceled", state_.FileName);
             }
             changed_ = true;
             ++seek_.InstancesModified;
+            report.WrittenBytes.assign(reinterpret_cast<const char*>(window_.data() + p),
+                                       static_cast<std::size_t>(touched));
+            ReportInstance(seek_, Decided(report, InstanceOutcome::Changed, "changed"));
         } else {
             LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
                         RefusalNote(refusal));
+            if (refusal != FixRefusal::None) {
+                Decided(report, InstanceOutcome::NotChanged, RefusalReason(refusal));
+            } else if (agreed) {
+                Decided(report, InstanceOutcome::NotChanged, state_.NotWritableReason);
+            }
+            ReportInstance(seek_, report);
         }
         // Past the instance, within the valid bytes, and always forward.
         return std::max(std::min(p + match.ElementCount, n_), 1);
     }
 
+    // A search without a fix classifies at the file's first instance: a file without one costs
+    // no header reads. Every piece is read at its own offset, so these reads do not move it.
+    const ExeImage& Image() {
+        if (!image_) {
+            image_ = ExeImage::Read(state_.Handle, state_.Entry.Size, state_.FileName);
+        }
+        return *image_;
+    }
+
     // Whether the instance's rewrite may go into the file at all: only into 16-bit code, and
     // never changing a byte the loader rewrites.
-    FixRefusal Refusal(const TMMatch& match, int p, int touched) const {
+    FixRefusal Refusal(const TMMatch& match, int p, int touched) {
         const std::span<const std::uint8_t> found(window_.data() + p,
                                                   static_cast<std::size_t>(touched));
         std::vector<std::uint8_t> written(found.begin(), found.end());
         match.ApplyReplacement(written.data(), touched, 0);
-        return CheckFix(*image_, windowStart_ + p, found, written);
+        return CheckFix(Image(), windowStart_ + p, found, written);
+    }
+
+    // What the display learns of an instance before its outcome is decided.
+    InstanceReport StartReport(const Instance& found, std::int64_t position, int touched) const {
+        InstanceReport report;
+        report.Path = state_.FileName;
+        report.MatchOffset = windowStart_ + found.Position;
+        report.ContextPosition = position;
+        report.MatchIndex = found.MatchIndex;
+        report.MatchName = found.Match->Name;
+        report.FoundBytes.assign(reinterpret_cast<const char*>(window_.data() + found.Position),
+                                 static_cast<std::size_t>(touched));
+        return report;
+    }
+
+    static InstanceReport& Decided(InstanceReport& report, InstanceOutcome outcome,
+                                   std::string_view reason) {
+        report.Outcome = outcome;
+        report.Reason = reason;
+        return report;
     }
 
     void Drop(int advance) {
@@ -240,7 +311,10 @@ private:
     SearchState state_;
     std::vector<std::uint8_t> window_; // its first n_ bytes are valid
     ReadAhead readAhead_;
-    std::int64_t windowStart_ = 0; // file offset of window byte 0
+    ProgressClock progressClock_;
+    bool progressStarted_ = false;
+    std::int64_t pendingProgress_ = -1; // window start of the last piece not shown, -1: none
+    std::int64_t windowStart_ = 0;      // file offset of window byte 0
     int n_ = 0;
     int count_ = 0;
     bool changed_ = false;

@@ -1,28 +1,32 @@
 #include "scan/summary.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "scan/krvseek.h"
 #include "scan/walk.h"
 
 namespace dw {
 
-std::int64_t SearchVisit(const std::string& fullName, const FileInfo& entry) {
-    return CurrentSeek->SearchFile(fullName, entry);
+std::int64_t SearchVisit(TKRVSeek& seek, const std::string& fullName, const FileInfo& entry) {
+    return seek.SearchFile(fullName, entry);
 }
 
 void WriteSearchSummary(const TKRVSeek& seek) {
-    MessageLine("%d File(s) Searched %d instance(s) found in %d File(s)", seek.FilesSearched,
+    MessageLine(seek, "%d File(s) Searched %d instance(s) found in %d File(s)", seek.FilesSearched,
                 seek.InstancesFound, seek.FilesFound);
-    MessageLine("               %d instance(s) modified in %d File(s)", seek.InstancesModified,
-                seek.FilesModified);
+    MessageLine(seek, "               %d instance(s) modified in %d File(s)",
+                seek.InstancesModified, seek.FilesModified);
 }
 
 int TKRVSeek::SearchAll(const std::string& path) {
-    CurrentSeek = this;
     ZeroCounters();
     std::int64_t total = 0;
     try {
-        total = Walk(path, SearchVisit, ExecFilter);
+        total = Walk(
+            *this, path,
+            [this](const std::string& fullName, const FileInfo& entry) {
+                return SearchVisit(*this, fullName, entry);
+            },
+            ExecFilterOf(*this));
     } catch (...) {
         // Stop, a cancel or a write error: the lines come first, then the error goes on.
         WriteSearchSummary(*this);

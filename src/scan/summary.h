@@ -11,8 +11,8 @@ namespace dw {
 
 class TKRVSeek;
 
-// SearchFile of CurrentSeek for one accepted file: the instances found in it.
-std::int64_t SearchVisit(const std::string& fullName, const FileInfo& entry);
+// SearchFile of seek for one accepted file: the instances found in it.
+std::int64_t SearchVisit(TKRVSeek& seek, const std::string& fullName, const FileInfo& entry);
 
 // The two summary lines of a search, from the counters of seek.
 void WriteSearchSummary(const TKRVSeek& seek);

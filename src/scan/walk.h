@@ -11,23 +11,32 @@
 
 namespace dw {
 
+class RunContext;
+class TKRVSeek;
+
 using WalkVisit = std::function<std::int64_t(const std::string& fullName, const FileInfo& entry)>;
 using WalkAccept = std::function<std::int64_t(const std::string& fullName, const FileInfo& entry)>;
 
 inline constexpr std::string_view ExecExtensions =
     ".EXE.COM.LIB.SYS.VBX.OCX.OBJ.OVL.BIN.386.DLL.ESL.VXD.DRV.DCU.PLB.";
 
-std::int64_t Walk(const std::string& path, const WalkVisit& visit, const WalkAccept& accept);
-std::int64_t WalkDir(const std::string& directory, std::string_view mask, const WalkVisit& visit,
-                     const WalkAccept& accept);
+// The walk shows its place on run's status line and gauge and ends at run's stop request.
+std::int64_t Walk(RunContext& run, const std::string& path, const WalkVisit& visit,
+                  const WalkAccept& accept);
+std::int64_t WalkDir(RunContext& run, const std::string& directory, std::string_view mask,
+                     const WalkVisit& visit, const WalkAccept& accept);
 
 struct FileCount {
     std::int32_t Files = 0;
     std::int64_t Kilobytes = 0;
 };
-FileCount CountFiles(const std::string& path);
-std::int64_t CountVisit(const std::string& fullName, const FileInfo& entry);
-std::int64_t ExecFilter(const std::string& fullName, const FileInfo& entry);
+// Counts what seek's filter accepts into seek.CountedFiles.
+FileCount CountFiles(TKRVSeek& seek, const std::string& path);
+std::int64_t CountVisit(TKRVSeek& seek, const FileInfo& entry);
+// allFiles: any extension will do.
+std::int64_t ExecFilter(const std::string& fullName, const FileInfo& entry, bool allFiles);
+// ExecFilter with seek's AllFiles option.
+WalkAccept ExecFilterOf(const TKRVSeek& seek);
 std::int64_t AcceptAll(const std::string& fullName, const FileInfo& entry);
 
 // The extension of a path: from the last "." after the last separator, dot included; empty if none.

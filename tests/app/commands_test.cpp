@@ -43,7 +43,6 @@ class CommandsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { ui::UseDesignFont(); }
-    void init() { StopRequested = false; }
 
     void fixAnswersFromTheConfirmationBox_data() {
         QTest::addColumn<QStringList>("answers");
@@ -235,7 +234,7 @@ private slots:
         // Stop while nothing runs does nothing.
         form.EBStop->click();
         form.BtnStopClick();
-        QVERIFY(!StopRequested);
+        QVERIFY(!form.Seek); // no run that a stop could reach
     }
 
     void overwriteQuestionAnswers_data() {

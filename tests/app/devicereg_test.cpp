@@ -19,7 +19,6 @@ namespace {
 using testing::ReadBytes;
 using testing::ScriptedQuestions;
 using testing::TempDir;
-using testing::UseQuestions;
 using testing::WriteBytes;
 
 // A resident driver that answers the probe (or not) and records the set-year calls.
@@ -46,7 +45,6 @@ class DeviceRegTest : public ::testing::Test {
 protected:
     TempDir drive;
     ScriptedQuestions questions;
-    UseQuestions useQuestions{questions};
     FakeDriver driver;
     std::vector<int> sessionEnds;
     const std::string home = "/opt/tools";
@@ -118,7 +116,7 @@ TEST_F(DeviceRegTest, WriterReplacesEveryDriverLineOrInsertsOneFirst) {
         if (c.before) {
             SetConfig(*c.before);
         }
-        EXPECT_TRUE(RegisterDevice(c.year, home, true)) << c.name;
+        EXPECT_TRUE(RegisterDevice(c.year, home, true, questions)) << c.name;
         EXPECT_EQ(Config(), c.after) << c.name;
     }
 }
@@ -126,12 +124,12 @@ TEST_F(DeviceRegTest, WriterReplacesEveryDriverLineOrInsertsOneFirst) {
 TEST_F(DeviceRegTest, LongLinesAreKeptWhole) {
     const std::string longLine = "REM " + std::string(400, 'x');
     SetConfig(longLine + "\r\n");
-    RegisterDevice(1950, home, true);
+    RegisterDevice(1950, home, true, questions);
     EXPECT_EQ(Config(), "DEVICE=/opt/tools/KORVA.SYS 1950\r\n" + longLine + "\r\n");
 }
 
 TEST_F(DeviceRegTest, RegisteredDeviceNotifiesTheResidentDriverWithoutNotice) {
-    RegisterDevice(1980, home, true);
+    RegisterDevice(1980, home, true, questions);
     ASSERT_EQ(driver.Calls.size(), 1u);
     EXPECT_EQ(driver.Calls[0].al, korva::KORVA_SET_YEAR_FN);
     EXPECT_EQ(driver.Calls[0].ah, korva::KORVA_PROBE_ANSWER >> 8);
@@ -142,7 +140,7 @@ TEST_F(DeviceRegTest, RegisteredDeviceNotifiesTheResidentDriverWithoutNotice) {
 
 TEST_F(DeviceRegTest, SilentDriverIsNotAnError) {
     driver.Answers = false;
-    RegisterDevice(1980, home, true);
+    RegisterDevice(1980, home, true, questions);
     EXPECT_TRUE(driver.Calls.empty());
     EXPECT_TRUE(questions.MessageBoxes.empty());
 
@@ -153,7 +151,7 @@ TEST_F(DeviceRegTest, SilentDriverIsNotAnError) {
 
 TEST_F(DeviceRegTest, UnregisteredDeviceShowsTheRebootNoticeAndEndsTheSessionOnOk) {
     questions.MessageBoxAnswers = {ModalResult::OK, ModalResult::None};
-    RegisterDevice(1950, home, false);
+    RegisterDevice(1950, home, false, questions);
     ASSERT_EQ(questions.MessageBoxes.size(), 1u);
     EXPECT_EQ(questions.MessageBoxes[0].kind, BoxKind::Confirmation);
     EXPECT_EQ(questions.MessageBoxes[0].buttons, std::vector<ModalResult>{ModalResult::OK});
@@ -163,7 +161,7 @@ TEST_F(DeviceRegTest, UnregisteredDeviceShowsTheRebootNoticeAndEndsTheSessionOnO
     EXPECT_EQ(sessionEnds, std::vector<int>{0});
     EXPECT_TRUE(driver.Calls.empty());
 
-    RegisterDevice(1950, home, false); // notice closed without OK: the session goes on
+    RegisterDevice(1950, home, false, questions); // notice closed without OK: the session goes on
     EXPECT_EQ(sessionEnds.size(), 1u);
 }
 
@@ -171,7 +169,7 @@ TEST_F(DeviceRegTest, WriteFailuresLeaveConfigSysAsItWasAndNotifyNobody) {
     const std::string before = "FILES=40\r\nDEVICE=C:\\OLD\\KORVA.SYS 1900\r\n";
     SetConfig(before);
     ::chmod(ConfigSysPath().c_str(), 0444);
-    EXPECT_THROW(RegisterDevice(1980, home, true), EInOutError);
+    EXPECT_THROW(RegisterDevice(1980, home, true, questions), EInOutError);
     EXPECT_EQ(Config(), before);
     EXPECT_TRUE(driver.Calls.empty());
     EXPECT_FALSE(std::filesystem::exists(ConfigSysPath() + ".new"));
@@ -179,14 +177,14 @@ TEST_F(DeviceRegTest, WriteFailuresLeaveConfigSysAsItWasAndNotifyNobody) {
     // A drive C: folder that cannot exist: a plain file stands in its way.
     WriteBytes(drive / "blocked", "");
     SetDriveCDir(drive / "blocked");
-    EXPECT_THROW(RegisterDevice(1980, home, false), EInOutError);
+    EXPECT_THROW(RegisterDevice(1980, home, false, questions), EInOutError);
     EXPECT_TRUE(questions.MessageBoxes.empty());
 }
 
 TEST_F(DeviceRegTest, FirstWriteCreatesTheDriveCFolder) {
     SetDriveCDir(drive / "data/OrvaneDateWisePlus/drive_c");
     EXPECT_FALSE(DeviceLinePresent());
-    RegisterDevice(1950, home, true);
+    RegisterDevice(1950, home, true, questions);
     EXPECT_EQ(Config(), "DEVICE=/opt/tools/KORVA.SYS 1950\r\n");
     EXPECT_TRUE(DeviceLinePresent());
 }

@@ -112,9 +112,8 @@ private slots:
         QCOMPARE(form.StartYear, std::int16_t{1950});
         QVERIFY(!form.Busy);
         QVERIFY(form.Stop1->isEnabled()); // as designed, until the first command
-        StopRequested = false;
-        form.Stop1->trigger(); // and does nothing while no command runs
-        QVERIFY(!StopRequested);
+        form.Stop1->trigger();            // and does nothing while no command runs
+        QVERIFY(!form.Seek);
         QCOMPARE(form.StatusLine->text(), QStringLiteral("StatusLine"));
         for (QPushButton* hidden : {form.BtnWritePattern, form.Button3, form.BtnTest}) {
             QVERIFY(hidden->isHidden());

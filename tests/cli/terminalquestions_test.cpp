@@ -17,7 +17,7 @@ TEST(TerminalQuestions, SafeAnswersWhenNotOnATerminal) {
     std::istringstream in("y\ny\ny\n");
     std::ostringstream prompt;
     TerminalQuestions questions({}, false, in, prompt);
-    EXPECT_EQ(questions.AskModifyBox("Found in file x"), ModalResult::Ignore);
+    EXPECT_EQ(questions.AskModifyBox("Found in file x", {}), ModalResult::Ignore);
     EXPECT_EQ(questions.AskInUseBox("file \"x\" "), ModalResult::Cancel);
     EXPECT_EQ(questions.MessageBox(BoxKind::Warning, CancelRetryIgnore, "Can not copy"),
               ModalResult::Cancel);
@@ -40,7 +40,7 @@ TEST(TerminalQuestions, GivenAnswersWinOverTheTerminal) {
     std::istringstream in;
     std::ostringstream prompt;
     TerminalQuestions questions(given, true, in, prompt);
-    EXPECT_EQ(questions.AskModifyBox("q"), ModalResult::OK);
+    EXPECT_EQ(questions.AskModifyBox("q", {}), ModalResult::OK);
     EXPECT_EQ(questions.AskInUseBox("file \"x\" "), ModalResult::Yes);
     EXPECT_EQ(questions.MessageBox(BoxKind::Warning, CancelRetryIgnore, "c"), ModalResult::Ignore);
     EXPECT_EQ(questions.MessageBox(BoxKind::Error, CancelRetryIgnore, "u"), ModalResult::Ignore);
@@ -65,7 +65,7 @@ TEST(TerminalQuestions, OnATerminalTheButtonsAreTheChoices) {
         std::ostringstream prompt;
         TerminalQuestions questions({}, true, in, prompt);
         EXPECT_EQ(
-            questions.AskModifyBox("Found in file X at position 4,Do you want to modify now?"),
+            questions.AskModifyBox("Found in file X at position 4,Do you want to modify now?", {}),
             c.expected)
             << c.typed;
         EXPECT_NE(prompt.str().find("Found in file X at position 4,Do you want to modify now?\n"
@@ -90,15 +90,16 @@ TEST(TerminalQuestions, InterruptAndTerminationRequestAStop) {
         std::istringstream in;
         std::ostringstream prompt;
         TerminalQuestions questions({}, false, in, prompt);
-        StopRequested = false;
+        RunContext run;
+        questions.StopsRun(&run);
         TerminalQuestions::CatchInterrupt();
         std::raise(signalNumber);
-        EXPECT_FALSE(StopRequested) << signalNumber;
+        EXPECT_FALSE(run.StopRequested()) << signalNumber;
         questions.ProcessMessages();
-        EXPECT_TRUE(StopRequested) << signalNumber;
-        StopRequested = false;
+        EXPECT_TRUE(run.StopRequested()) << signalNumber;
+        run.ClearStop();
         questions.ProcessMessages();
-        EXPECT_FALSE(StopRequested) << signalNumber;
+        EXPECT_FALSE(run.StopRequested()) << signalNumber;
     }
 }
 

@@ -12,7 +12,6 @@ namespace {
 
 using testing::RecordingDisplay;
 using testing::TempDir;
-using testing::UseDisplay;
 using testing::WriteBytes;
 
 struct Expected {
@@ -127,8 +126,7 @@ TEST_P(ReaderTest, ReadsTheChangedRecords) {
     const std::string log = dir / "KRVFind.Log";
     WriteBytes(log, c.log);
     RecordingDisplay display;
-    UseDisplay useDisplay(display);
-    TKRVSeek seek;
+    TKRVSeek seek(&display, nullptr);
     if (!c.error.empty()) {
         std::string expected = c.error;
         if (const auto at = expected.find("%LOG%"); at != std::string::npos) {
@@ -182,8 +180,7 @@ TEST(LoadFindRecs, ShowsEveryFindLineOnTheStatusLine) {
     WriteBytes(log, Crlf({"Find In /a/X.EXE at 4, (F)", "01 ", "", "Find In /a/Y.EXE at 8, (F)",
                           "0A ", "Repl With ", "0B ", ""}));
     RecordingDisplay display;
-    UseDisplay useDisplay(display);
-    TKRVSeek seek;
+    TKRVSeek seek(&display, nullptr);
     LoadFindRecs(seek, log);
     EXPECT_EQ(display.Statuses, (std::vector<std::string>{"Find In /a/X.EXE at 4, (F)",
                                                           "Find In /a/Y.EXE at 8, (F)"}));

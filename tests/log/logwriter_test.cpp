@@ -17,7 +17,6 @@ namespace {
 using testing::ReadBytes;
 using testing::RecordingDisplay;
 using testing::TempDir;
-using testing::UseDisplay;
 using testing::WriteBytes;
 
 std::string Lines(std::initializer_list<std::string_view> lines) {
@@ -32,36 +31,37 @@ class SlotsTest : public ::testing::Test {
 protected:
     ~SlotsTest() override {
         for (int slot = 0; slot < OutputSlotCount; ++slot) {
-            CloseOutput(slot);
+            slots.CloseOutput(slot);
         }
         testhooks::ClearWriteLimits();
     }
     TempDir dir;
+    OutputSlots slots;
 };
 
 TEST_F(SlotsTest, AppendsToAnExistingFileAndCreatesAMissingOne) {
     const std::string existing = dir / "KRVFind.Log";
     WriteBytes(existing, "old\r\n");
-    OpenOutput(LogSlot, existing);
-    OpenOutput(CopyBatchSlot, dir / "COPYFILE.BAT");
-    EXPECT_FALSE(OutputWritten(LogSlot));
-    WriteOutputLine(LogSlot, "new");
-    WriteOutputFmt(LogSlot, "Find In %s at %d, (%s)", "X", 7, "N");
-    EXPECT_TRUE(OutputWritten(LogSlot));
-    EXPECT_FALSE(OutputWritten(CopyBatchSlot));
-    CloseOutput(LogSlot);
-    CloseOutput(CopyBatchSlot);
+    slots.OpenOutput(LogSlot, existing);
+    slots.OpenOutput(CopyBatchSlot, dir / "COPYFILE.BAT");
+    EXPECT_FALSE(slots.OutputWritten(LogSlot));
+    slots.WriteOutputLine(LogSlot, "new");
+    slots.WriteOutputFmt(LogSlot, "Find In %s at %d, (%s)", "X", 7, "N");
+    EXPECT_TRUE(slots.OutputWritten(LogSlot));
+    EXPECT_FALSE(slots.OutputWritten(CopyBatchSlot));
+    slots.CloseOutput(LogSlot);
+    slots.CloseOutput(CopyBatchSlot);
 
-    EXPECT_FALSE(OutputWritten(LogSlot));
+    EXPECT_FALSE(slots.OutputWritten(LogSlot));
     EXPECT_EQ(ReadBytes(existing), "old\r\nnew\r\nFind In X at 7, (N)\r\n");
     EXPECT_EQ(ReadBytes(dir / "COPYFILE.BAT"), "");
 }
 
 TEST_F(SlotsTest, LongLinesAreWrittenWhole) {
     const std::string path(300, 'p');
-    OpenOutput(CopyBatchSlot, dir / "COPYFILE.BAT");
-    WriteOutputFmt(CopyBatchSlot, "COPY %s %s", path + ".~20", path);
-    CloseOutput(CopyBatchSlot);
+    slots.OpenOutput(CopyBatchSlot, dir / "COPYFILE.BAT");
+    slots.WriteOutputFmt(CopyBatchSlot, "COPY %s %s", path + ".~20", path);
+    slots.CloseOutput(CopyBatchSlot);
     EXPECT_EQ(ReadBytes(dir / "COPYFILE.BAT"), "COPY " + path + ".~20 " + path + "\r\n");
 }
 
@@ -72,28 +72,29 @@ TEST_F(SlotsTest, ShortWritesRaiseTheirOwnErrorAndLeaveTheFlagClear) {
         const char* message;
     };
     const std::array<Case, 2> cases{{
-        {"line", [] { WriteOutputLine(LogSlot, "0123456789"); }, "File  Write Error"},
-        {"formatted", [] { WriteOutputFmt(LogSlot, "%s", "0123456789"); }, "Log File  Write Error"},
+        {"line", [this] { slots.WriteOutputLine(LogSlot, "0123456789"); }, "File  Write Error"},
+        {"formatted", [this] { slots.WriteOutputFmt(LogSlot, "%s", "0123456789"); },
+         "Log File  Write Error"},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string log = dir / (std::string(c.name) + ".log");
         testhooks::LimitWrites(log, 5);
-        OpenOutput(LogSlot, log);
+        slots.OpenOutput(LogSlot, log);
         try {
             c.write();
             ADD_FAILURE() << "no error";
         } catch (const TUserException& error) {
             EXPECT_STREQ(error.what(), c.message);
         }
-        EXPECT_FALSE(OutputWritten(LogSlot));
-        CloseOutput(LogSlot);
+        EXPECT_FALSE(slots.OutputWritten(LogSlot));
+        slots.CloseOutput(LogSlot);
     }
 }
 
 TEST_F(SlotsTest, AFileThatCannotBeCreatedFailsAtTheFirstWrite) {
-    OpenOutput(LogSlot, dir / "missing-dir/KRVFind.Log");
-    EXPECT_THROW(WriteOutputLine(LogSlot, "x"), TUserException);
+    slots.OpenOutput(LogSlot, dir / "missing-dir/KRVFind.Log");
+    EXPECT_THROW(slots.WriteOutputLine(LogSlot, "x"), TUserException);
 }
 
 TEST(HexDump, RendersSixteenBytesPerLine) {
@@ -116,15 +117,14 @@ protected:
                 const std::string& replacement, int instanceNumber) {
         TMMatch match;
         match.Name = "DATECMP";
-        TKRVSeek seek;
+        TKRVSeek seek(&display, nullptr);
         seek.InstancesFound = instanceNumber;
-        OpenOutput(LogSlot, log);
+        seek.Outputs.OpenOutput(LogSlot, log);
         LogInstance(path, position, found, replacement, match, seek);
-        CloseOutput(LogSlot);
+        seek.Outputs.CloseOutput(LogSlot);
     }
 
     RecordingDisplay display;
-    UseDisplay useDisplay{display};
     const std::string log = dir / "KRVFind.Log";
 };
 

@@ -49,7 +49,7 @@ struct RunOutcome {
 
 class ScanRunTest : public ::testing::Test {
 protected:
-    ScanRunTest() : useDisplay(display), useQuestions(questions) {
+    ScanRunTest() {
         WriteBytes(home / "Pattern.KRV", TestPatterns);
         options.HomeDir = home.Path();
         options.PatternFile = home / "Pattern.KRV";
@@ -57,15 +57,14 @@ protected:
         options.LogFile = home / "KRVFind.Log";
         options.BackupModified = false;
     }
-    ~ScanRunTest() override {
-        testhooks::ClearWriteLimits();
-        StopRequested = false;
-    }
+    ~ScanRunTest() override { testhooks::ClearWriteLimits(); }
 
     // The command frame: a fresh scan run, the command, the error box.
     RunOutcome Run(ScanCommand command, const std::string& target) {
         RunOutcome outcome;
-        TKRVSeek seek;
+        TKRVSeek seek(&display, &questions);
+        seek.ProgressInterval = {}; // progress for every piece, so a script can stop at one
+        currentRun = &seek;
         try {
             RunCommand(command, seek, options, target, [&outcome] { outcome.resultShown = true; });
         } catch (const EAbort&) {
@@ -73,6 +72,7 @@ protected:
         } catch (const Exception& error) {
             outcome.error = error.what();
         }
+        currentRun = nullptr;
         return outcome;
     }
 
@@ -108,8 +108,7 @@ protected:
     RunOptions options;
     RecordingDisplay display;
     ScriptedQuestions questions;
-    UseDisplay useDisplay;
-    UseQuestions useQuestions;
+    TKRVSeek* currentRun = nullptr; // the run of the command under way, for scripts that stop it
 };
 
 } // namespace dw::testing

@@ -305,9 +305,9 @@ protected:
 
 TEST_F(EarlyEndTest, StopEndsTheRunNormally) {
     // The second refill of the first file takes the stop.
-    questions.OnProcessMessages = [](int call) {
+    questions.OnProcessMessages = [this](int call) {
         if (call == 2) {
-            StopRequested = true;
+            currentRun->Stop();
         }
     };
     const RunOutcome outcome = Run(ScanCommand::Fix, tree.Path());

@@ -2,8 +2,8 @@
 // cannot be written back, small files, a missing log.
 
 #include "log/logfile.h"
-#include "log/undo.h"
 #include "log/scanfixture.h"
+#include "log/undo.h"
 #include "support/runningprogram.h"
 
 #include <unistd.h>
@@ -86,7 +86,7 @@ TEST_F(UndoTest, FileReplacedByALinkIsNeverWrittenThrough) {
     questions.MessageBoxAnswers.assign({ModalResult::Ignore});
 
     File file;
-    EXPECT_FALSE(OpenForUndo(path, entry, file));
+    EXPECT_FALSE(OpenForUndo(TKRVSeek(nullptr, &questions), path, entry, file));
     EXPECT_FALSE(file.IsOpen());
     ASSERT_EQ(questions.MessageBoxes.size(), 1u);
     EXPECT_EQ(questions.MessageBoxes[0].text,
@@ -141,7 +141,7 @@ TEST_F(UndoTest, StopEndsTheWalkAfterTheCurrentFile) {
     const std::string b = Put("B.COM", Patched + Filler(20));
     Record(a, 0, Instance(1, 2), Patched);
     Record(b, 0, Instance(3, 4), Patched);
-    questions.OnProcessMessages = [](int) { StopRequested = true; };
+    questions.OnProcessMessages = [this](int) { currentRun->Stop(); };
     const RunOutcome outcome = Run(ScanCommand::Undo, tree.Path());
     EXPECT_EQ(outcome.error, "");
     EXPECT_TRUE(outcome.resultShown);

@@ -3,7 +3,7 @@
 // build this shows that no input reads or writes outside its buffers; the checks below show that
 // the optimised matcher finds what the plain rules of matching find.
 
-#include "app/output.h"
+#include "run/output.h"
 #include "pattern/patterns.h"
 #include "scan/krvseek.h"
 #include "support/tempdir.h"

@@ -1,6 +1,6 @@
-#include "app/output.h"
 #include "pattern/loader.h"
 #include "pattern/patterns.h"
+#include "run/output.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/tempdir.h"
@@ -16,7 +16,6 @@ namespace {
 using testing::Hex;
 using testing::RecordingDisplay;
 using testing::TempDir;
-using testing::UseDisplay;
 using testing::WriteBytes;
 
 // The example pattern file, with CR LF line ends.
@@ -47,8 +46,7 @@ protected:
 
     TempDir dir;
     RecordingDisplay display;
-    UseDisplay use{display};
-    TKRVSeek seek;
+    TKRVSeek seek{&display, nullptr};
 };
 
 TEST_F(Loader, LoadsTheExampleFile) {

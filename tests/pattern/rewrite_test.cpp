@@ -1,4 +1,4 @@
-#include "app/output.h"
+#include "run/output.h"
 #include "pattern/patterns.h"
 #include "pattern/rewrite.h"
 #include "scan/krvseek.h"

@@ -1,4 +1,5 @@
-#include "app/output.h"
+#include "run/output.h"
+#include "run/runcontext.h"
 #include "support/recordingdisplay.h"
 
 #include <gtest/gtest.h>
@@ -9,32 +10,31 @@ namespace dw {
 namespace {
 
 using testing::RecordingDisplay;
-using testing::UseDisplay;
 
 class Output : public ::testing::Test {
 protected:
     void SetUp() override {
-        GaugeStart(1); // the gauge at 0, whatever an earlier test left
+        GaugeStart(run, 1); // the gauge at 0, whatever an earlier test left
         display.Gauge.clear();
     }
     RecordingDisplay display;
-    UseDisplay use{display};
+    RunContext run{&display, nullptr};
 };
 
 TEST_F(Output, StatusAndMessageLinesAreFormattedAndCut) {
-    StatusText("File %s %d / %d, %d%% finished", "A.EXE", 2, 8, 25);
-    MessageLine("Search Only %s", "/opt/apps");
-    MessageLine("%3d", 7);
+    StatusText(run, "File %s %d / %d, %d%% finished", "A.EXE", 2, 8, 25);
+    MessageLine(run, "Search Only %s", "/opt/apps");
+    MessageLine(run, "%3d", 7);
     EXPECT_EQ(display.Statuses, (std::vector<std::string>{"File A.EXE 2 / 8, 25% finished"}));
     EXPECT_EQ(display.Messages, (std::vector<std::string>{"Search Only /opt/apps", "  7"}));
 
     const std::string long_name(300, 'n');
-    StatusText("File \"%s\"", long_name);
-    MessageLine("%s", long_name);
+    StatusText(run, "File \"%s\"", long_name);
+    MessageLine(run, "%s", long_name);
     EXPECT_EQ(display.Statuses.back(), "File \"" + std::string(249, 'n'));
     EXPECT_EQ(display.Messages.back(), std::string(255, 'n'));
 
-    ClearMessages();
+    ClearMessages(run);
     EXPECT_TRUE(display.Messages.empty());
     EXPECT_EQ(display.Clears, 1);
     EXPECT_EQ(display.Statuses.size(), 2U); // the status line keeps its text
@@ -56,15 +56,15 @@ TEST_F(Output, UserErrorCarriesTheFormattedMessageCut) {
 }
 
 TEST_F(Output, WithoutADisplayNothingIsShown) {
-    SetDisplay(nullptr);
-    StatusText("x");
-    MessageLine("x");
-    ClearMessages();
-    GaugeStart(10);
-    GaugeAdvance(5);
-    EXPECT_EQ(GaugeDone(), 5);
+    run.SetDisplay(nullptr);
+    StatusText(run, "x");
+    MessageLine(run, "x");
+    ClearMessages(run);
+    GaugeStart(run, 10);
+    GaugeAdvance(run, 5);
+    EXPECT_EQ(GaugeDone(run), 5);
     EXPECT_TRUE(display.Statuses.empty() && display.Messages.empty() && display.Gauge.empty());
-    SetDisplay(&display);
+    run.SetDisplay(&display);
 }
 
 enum class Op { Start, Advance, Show };
@@ -98,18 +98,18 @@ TEST_F(Output, GaugeShowsWholePercentagesAndRepaintsOnlyOnAChange) {
         for (const auto& [op, amount] : c.steps) {
             switch (op) {
             case Start:
-                GaugeStart(amount);
+                GaugeStart(run, amount);
                 break;
             case Advance:
-                GaugeAdvance(amount);
+                GaugeAdvance(run, amount);
                 break;
             case Show:
-                GaugeShow(amount);
+                GaugeShow(run, amount);
                 break;
             }
         }
         EXPECT_EQ(display.Gauge, c.shown);
-        EXPECT_EQ(GaugeDone(), c.done);
+        EXPECT_EQ(GaugeDone(run), c.done);
     }
 }
 

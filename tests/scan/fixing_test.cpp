@@ -1,6 +1,6 @@
-#include "app/output.h"
 #include "log/outputslots.h"
 #include "platform/writefault.h"
+#include "run/output.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
@@ -22,9 +22,9 @@ using testing::WriteBytes;
 
 class Fixing : public ::testing::Test {
 protected:
-    void SetUp() override { OpenOutput(CopyBatchSlot, dir / "COPYFILE.BAT"); }
+    void SetUp() override { seek.Outputs.OpenOutput(CopyBatchSlot, dir / "COPYFILE.BAT"); }
     void TearDown() override {
-        CloseOutput(CopyBatchSlot);
+        seek.Outputs.CloseOutput(CopyBatchSlot);
         testhooks::ClearWriteLimits();
     }
 
@@ -38,11 +38,9 @@ protected:
     }
 
     TempDir dir;
-    TKRVSeek seek;
     testing::ScriptedQuestions questions;
-    testing::UseQuestions useQuestions{questions};
     testing::RecordingDisplay display;
-    testing::UseDisplay useDisplay{display};
+    TKRVSeek seek{&display, &questions};
 };
 
 TEST_F(Fixing, AskModifyAnswers) {
@@ -108,7 +106,7 @@ TEST_F(Fixing, CopyKeepsBytesTimeAndMode) {
     const FileTime time{946684800, 5};
     state.Entry.Time = time;
 
-    ASSERT_TRUE(CopyFileTo(state.Handle, source, state.Entry, dir / "PROG._20"));
+    ASSERT_TRUE(CopyFileTo(seek, state.Handle, source, state.Entry, dir / "PROG._20"));
     EXPECT_EQ(ReadBytes(dir / "PROG._20"), bytes + "tail");
     EXPECT_EQ(ReadFileInfo(dir / "PROG._20")->Time, time);
     EXPECT_EQ(testing::ModeOf(dir / "PROG._20"), 0555u);
@@ -125,7 +123,7 @@ TEST_F(Fixing, CopyBelongsToTheOwnerOfTheOriginal) {
     ASSERT_EQ(::chmod(source.c_str(), 04755), 0);
     SearchState state = StateOf(source);
 
-    ASSERT_TRUE(CopyFileTo(state.Handle, source, state.Entry, dir / "PROG._20"));
+    ASSERT_TRUE(CopyFileTo(seek, state.Handle, source, state.Entry, dir / "PROG._20"));
     struct stat st {};
     ASSERT_EQ(::stat((dir / "PROG._20").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 1234u);
@@ -143,7 +141,7 @@ TEST_F(Fixing, CopyIsNeverWrittenThroughALink) {
     SearchState state = StateOf(source);
     questions.MessageBoxAnswers = {ModalResult::Ignore};
 
-    EXPECT_FALSE(CopyFileTo(state.Handle, source, state.Entry, dir / "PROG._20"));
+    EXPECT_FALSE(CopyFileTo(seek, state.Handle, source, state.Entry, dir / "PROG._20"));
     EXPECT_EQ(questions.MessageBoxes.size(), 1u);
     EXPECT_EQ(ReadBytes(victim), "keep");
 }
@@ -153,11 +151,11 @@ TEST_F(Fixing, CopyThatFailsPartWayLeavesNothing) {
     WriteBytes(source, std::string(5000, 'x'));
     SearchState state = StateOf(source);
     testhooks::LimitWrites(dir / "PROG._20", 3000);
-    EXPECT_FALSE(CopyFileTo(state.Handle, source, state.Entry, dir / "PROG._20"));
+    EXPECT_FALSE(CopyFileTo(seek, state.Handle, source, state.Entry, dir / "PROG._20"));
     EXPECT_FALSE(EntryExists(dir / "PROG._20"));
 
     File closed;
-    EXPECT_FALSE(CopyFileTo(closed, source, state.Entry, dir / "PROG._21"));
+    EXPECT_FALSE(CopyFileTo(seek, closed, source, state.Entry, dir / "PROG._21"));
     EXPECT_FALSE(EntryExists(dir / "PROG._21"));
 }
 
@@ -168,7 +166,7 @@ TEST_F(Fixing, DestinationThatCannotBeCreatedAsksCancelRetryIgnore) {
     const std::string dest = dir / "missing/PROG._20";
 
     questions.MessageBoxAnswers = {ModalResult::Retry, ModalResult::Ignore};
-    EXPECT_FALSE(CopyFileTo(state.Handle, source, state.Entry, dest));
+    EXPECT_FALSE(CopyFileTo(seek, state.Handle, source, state.Entry, dest));
     ASSERT_EQ(questions.MessageBoxes.size(), 2u);
     EXPECT_EQ(questions.MessageBoxes[0].kind, BoxKind::Warning);
     EXPECT_EQ(
@@ -179,7 +177,7 @@ TEST_F(Fixing, DestinationThatCannotBeCreatedAsksCancelRetryIgnore) {
 
     questions.MessageBoxAnswers = {ModalResult::Cancel};
     try {
-        CopyFileTo(state.Handle, source, state.Entry, dest);
+        CopyFileTo(seek, state.Handle, source, state.Entry, dest);
         FAIL() << "Cancel must end the command";
     } catch (const TUserException& e) {
         EXPECT_STREQ(e.what(),
@@ -273,8 +271,8 @@ TEST_F(InUse, IndirectlyModifyPatchesATemporaryCopy) {
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(display.Messages,
               (std::vector<std::string>{"copy file \"" + path + "\" to \"" + temp + "\""}));
-    EXPECT_TRUE(OutputWritten(CopyBatchSlot));
-    CloseOutput(CopyBatchSlot);
+    EXPECT_TRUE(seek.Outputs.OutputWritten(CopyBatchSlot));
+    seek.Outputs.CloseOutput(CopyBatchSlot);
     EXPECT_EQ(ReadBytes(dir / "COPYFILE.BAT"), "COPY \"" + temp + "\" \"" + path + "\"\r\n");
 }
 
@@ -295,7 +293,7 @@ TEST_F(InUse, SkipKeepsReadingAndCancelEndsTheCommand) {
                      ("File " + path + " can not be modified,Search is canceled").c_str());
     }
     EXPECT_EQ(questions.InUseLabels.size(), 2u);
-    EXPECT_FALSE(OutputWritten(CopyBatchSlot));
+    EXPECT_FALSE(seek.Outputs.OutputWritten(CopyBatchSlot));
     EXPECT_FALSE(EntryExists(dir / "My Apps.~20"));
 }
 

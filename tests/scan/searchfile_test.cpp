@@ -1,6 +1,6 @@
-#include "app/output.h"
 #include "log/findrec.h"
 #include "log/logfile.h"
+#include "run/output.h"
 #include "scan/searchrun.h"
 #include "support/busyprogram.h"
 
@@ -162,7 +162,7 @@ TEST_F(SearchFile, LogRecordCoversEveryRewrittenByte) {
     const std::string path = dir / "LONG.COM";
     WriteBytes(path, With(Filler(2000), 500, bytes));
     ASSERT_EQ(Search(path), 1);
-    CloseOutput(LogSlot);
+    seek.Outputs.CloseOutput(LogSlot);
 
     TKRVSeek reader;
     ASSERT_EQ(LoadFindRecs(reader, LogPath()), 1);
@@ -282,7 +282,7 @@ TEST_F(SearchFile, ProgramInUseIsPatchedThroughATemporaryCopy) {
     ASSERT_GE(display.Messages.size(), 3u);
     EXPECT_EQ(display.Messages[0], "copy file \"" + path + "\" to \"" + temp + "\"");
     EXPECT_EQ(display.Messages[1].substr(4, temp.size() + 1), temp + ",");
-    CloseOutput(CopyBatchSlot);
+    seek.Outputs.CloseOutput(CopyBatchSlot);
     EXPECT_EQ(ReadBytes(dir / "COPYFILE.BAT"), "COPY " + temp + " " + path + "\r\n");
 }
 
@@ -360,3 +360,68 @@ TEST_F(SearchFile, FailedWritesEndTheCommandAndRestoreTheFile) {
 
 } // namespace
 } // namespace dw
+
+namespace dw::testing {
+namespace {
+
+// Each instance reaches the display as a record, right after its line, with the bytes and the
+// outcome; the question gets the same details before the outcome is known.
+TEST_F(SearchRun, InstancesAreReportedWithTheirOutcome) {
+    LoadPatterns(SubPatterns);
+    SetFix(true, true);
+    const std::string path = dir / "R.COM";
+    WriteBytes(path, With(With(With(Filler(5000), 100, SubBytes), 2000, SubBytes), 4000, SubBytes));
+    questions.ModifyAnswers = {ModalResult::Yes, ModalResult::No, ModalResult::Ignore};
+    ASSERT_EQ(Search(path), 3);
+    ASSERT_EQ(display.Instances.size(), 3u);
+    const InstanceReport& changed = display.Instances[0];
+    EXPECT_EQ(changed.Path, path);
+    EXPECT_EQ(changed.MatchOffset, 100);
+    EXPECT_EQ(changed.ContextPosition, 100 - 32);
+    EXPECT_EQ(changed.MatchIndex, 0);
+    EXPECT_EQ(changed.MatchName, "SUB1900");
+    EXPECT_EQ(changed.FoundBytes, SubBytes);
+    EXPECT_EQ(changed.WrittenBytes, SubFixed);
+    EXPECT_EQ(changed.Outcome, InstanceOutcome::Changed);
+    EXPECT_EQ(display.Instances[1].Outcome, InstanceOutcome::AnsweredNo);
+    EXPECT_EQ(display.Instances[1].WrittenBytes, "");
+    EXPECT_EQ(display.Instances[2].Outcome, InstanceOutcome::AnsweredNo);
+    EXPECT_EQ(display.Instances[2].Reason, "answered No All");
+    ASSERT_EQ(questions.ModifyDetails.size(), 3u);
+    EXPECT_EQ(questions.ModifyDetails[1].MatchOffset, 2000);
+
+    SetFix(false);
+    seek.DeclinedAll = false; // as in a fresh run: a search that was never asked anything
+    display.Instances.clear();
+    ASSERT_EQ(Search(path), 2); // the first one is fixed now
+    EXPECT_EQ(display.Instances[0].Outcome, InstanceOutcome::Reported);
+}
+
+// On the clock, a long file shows far fewer status lines, but still its start and its end.
+TEST_F(SearchRun, ProgressOnAClockStillShowsEachFilesStartAndEnd) {
+    LoadPatterns(SubPatterns);
+    const std::string path = dir / "BIG.EXE";
+    WriteBytes(path, Filler(4 << 20));
+    display.Statuses.clear();
+    Search(path);
+    const std::vector<std::string> everyPiece = display.Statuses;
+    display.Statuses.clear();
+    seek.ProgressInterval = std::chrono::hours(1);
+    Search(path);
+    ASSERT_EQ(display.Statuses.size(), 2u);
+    EXPECT_EQ(display.Statuses.front(), everyPiece.front());
+    EXPECT_EQ(display.Statuses.back(), everyPiece.back());
+}
+
+TEST_F(SearchRun, AFileThatCannotBeOpenedIsCounted) {
+    LoadPatterns(SubPatterns);
+    const std::string path = dir / "GONE.EXE";
+    WriteBytes(path, Filler(100));
+    const FileInfo entry = *ReadFileInfo(path);
+    DeleteFile(path);
+    EXPECT_EQ(seek.SearchFile(path, entry), 0);
+    EXPECT_EQ(seek.UnreadableEntries, 1);
+}
+
+} // namespace
+} // namespace dw::testing

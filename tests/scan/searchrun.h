@@ -35,17 +35,18 @@ inline std::string With(std::string data, std::size_t offset, const std::string&
 class SearchRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        StopRequested = false;
-        AllFiles = false;
-        OpenOutput(LogSlot, LogPath());
-        OpenOutput(CopyBatchSlot, dir / "COPYFILE.BAT");
+        seek.SetDisplay(&display);
+        seek.SetQuestions(&questions);
+        // Progress for every piece, so a script can stop the search at a chosen piece.
+        seek.ProgressInterval = {};
+        seek.Outputs.OpenOutput(LogSlot, LogPath());
+        seek.Outputs.OpenOutput(CopyBatchSlot, dir / "COPYFILE.BAT");
     }
     void TearDown() override {
-        CloseOutput(LogSlot);
-        CloseOutput(CopyBatchSlot);
+        seek.Outputs.CloseOutput(LogSlot);
+        seek.Outputs.CloseOutput(CopyBatchSlot);
         testhooks::ClearWriteLimits();
         testhooks::ClearReadFaults();
-        StopRequested = false;
     }
 
     // Lines of a pattern file, written with CR LF and loaded into the scan run.
@@ -89,9 +90,7 @@ protected:
     TempDir dir;
     TKRVSeek seek;
     ScriptedQuestions questions;
-    UseQuestions useQuestions{questions};
     RecordingDisplay display;
-    UseDisplay useDisplay{display};
 };
 
 // The three-byte SUB AX,1900 with its fix.

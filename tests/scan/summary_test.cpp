@@ -1,4 +1,4 @@
-#include "app/output.h"
+#include "run/output.h"
 #include "scan/searchrun.h"
 #include "scan/walk.h"
 #include "support/busyprogram.h"
@@ -26,7 +26,6 @@ std::vector<std::string> LastTwo(const std::vector<std::string>& lines) {
 TEST_F(SearchAll, SummaryCountsFilesInstancesAndModifications) {
     LoadPatterns(SubPatterns);
     SetFix(true, true);
-    AllFiles = false;
     const std::string apps = dir / "APPS";
     WriteBytes(apps + "/A.COM", With(With(Filler(3000), 100, SubBytes), 2000, SubBytes));
     WriteBytes(apps + "/SUB/B.DLL", With(Filler(3000), 100, SubBytes));
@@ -50,18 +49,16 @@ TEST_F(SearchAll, NothingAcceptedStillGivesTheSummary) {
     EXPECT_EQ(display.Messages,
               (std::vector<std::string>{"0 File(s) Searched 0 instance(s) found in 0 File(s)",
                                         "               0 instance(s) modified in 0 File(s)"}));
-    EXPECT_EQ(CurrentSeek, &seek);
 }
 
 TEST_F(SearchAll, GaugeReachesTheEndOfWhatWasCounted) {
     LoadPatterns(SubPatterns);
-    AllFiles = false;
     WriteBytes(dir / "A.COM", Filler(5000));
     WriteBytes(dir / "S/B.COM", Filler(3000));
     WriteBytes(dir / "S/C.TXT", Filler(9000));
-    GaugeStart(CountFiles(dir.Path()).Kilobytes);
+    GaugeStart(seek, CountFiles(seek, dir.Path()).Kilobytes);
     seek.SearchAll(dir.Path());
-    EXPECT_EQ(GaugePercent(), 100);
+    EXPECT_EQ(GaugePercent(seek), 100);
 }
 
 TEST_F(SearchAll, StopEndsTheWalkWithTheSummary) {

@@ -1,3 +1,4 @@
+#include "run/runcontext.h"
 #include "scan/krvseek.h"
 #include "scan/walk.h"
 #include "support/recordingdisplay.h"
@@ -31,7 +32,7 @@ protected:
     std::vector<std::string> Visited(const std::string& path) {
         std::vector<std::string> names;
         Walk(
-            path,
+            run, path,
             [&](const std::string& full, const FileInfo&) {
                 names.push_back(full.substr(apps.size() + 1));
                 return std::int64_t{1};
@@ -42,6 +43,7 @@ protected:
 
     TempDir dir;
     std::string apps;
+    RunContext run;
 };
 
 TEST_F(WalkTree, DirectoryWithOrWithoutSeparatorWalksEverythingDepthFirst) {
@@ -69,7 +71,7 @@ TEST_F(WalkTree, RelativePathIsExpandedAndCaseKept) {
     std::filesystem::current_path(dir.Path());
     std::vector<std::string> fulls;
     Walk(
-        "APPS/SUB/../ZED",
+        run, "APPS/SUB/../ZED",
         [&](const std::string& full, const FileInfo&) {
             fulls.push_back(full);
             return std::int64_t{0};
@@ -81,9 +83,9 @@ TEST_F(WalkTree, RelativePathIsExpandedAndCaseKept) {
 
 TEST_F(WalkTree, SumsVisitsOfAcceptedFilesAndReportsThem) {
     testing::RecordingDisplay display;
-    testing::UseDisplay use(display);
+    run.SetDisplay(&display);
     const auto sum = Walk(
-        apps + "/*.EXE", [](const std::string&, const FileInfo&) { return std::int64_t{5}; },
+        run, apps + "/*.EXE", [](const std::string&, const FileInfo&) { return std::int64_t{5}; },
         [](const std::string& full, const FileInfo&) {
             return std::int64_t{full.ends_with("tool.exe") ? 0 : 1};
         });
@@ -100,14 +102,14 @@ TEST_F(WalkTree, SumsVisitsOfAcceptedFilesAndReportsThem) {
 }
 
 TEST_F(WalkTree, StopEndsTheWalkAfterTheFileInProgress) {
-    StopRequested = true; // a stale stop from before the walk does not count
+    run.Stop(); // a stale stop from before the walk does not count
     std::vector<std::string> names;
     const auto sum = Walk(
-        apps,
+        run, apps,
         [&](const std::string& full, const FileInfo&) {
             names.push_back(full.substr(apps.size() + 1));
             if (names.back() == "SUB/MAIN.EXE") {
-                StopRequested = true;
+                run.Stop();
             }
             return std::int64_t{1};
         },
@@ -115,12 +117,11 @@ TEST_F(WalkTree, StopEndsTheWalkAfterTheFileInProgress) {
     EXPECT_EQ(names,
               (std::vector<std::string>{".hidden.exe", "MAIN.EXE", "b.txt", "SUB/MAIN.EXE"}));
     EXPECT_EQ(sum, 4);
-    StopRequested = false;
 }
 
 TEST_F(WalkTree, ErrorInAVisitPassesThrough) {
     EXPECT_THROW(Walk(
-                     apps,
+                     run, apps,
                      [](const std::string&, const FileInfo&) -> std::int64_t {
                          throw std::runtime_error("cancel");
                      },
@@ -145,13 +146,11 @@ TEST(ExecFilter, ExtensionsMarkersAndSize) {
         {"/a/PROG.EXE", 7, true, 0},  {"/a/PROG.EXE", 0, true, 0},
     };
     for (const auto& c : cases) {
-        AllFiles = c.allFiles;
         FileInfo entry;
         entry.Size = c.size;
-        EXPECT_EQ(ExecFilter(c.name, entry), c.expected)
+        EXPECT_EQ(ExecFilter(c.name, entry, c.allFiles), c.expected)
             << c.name << " size " << c.size << " all " << c.allFiles;
     }
-    AllFiles = false;
     EXPECT_EQ(AcceptAll("/a/empty", FileInfo{}), 1);
 }
 
@@ -169,12 +168,12 @@ TEST(CountFiles, CountsAcceptedFilesAndWholeKilobytes) {
     WriteBytes(dir / "sub/c.dll", std::string(2500, 'x'));
     WriteBytes(dir / "d.txt", std::string(4096, 'x'));
     WriteBytes(dir / "e.exe", "short");
-    AllFiles = false;
-    GaugeStart(3);
-    const FileCount count = CountFiles(dir.Path());
+    TKRVSeek seek;
+    GaugeStart(seek, 3);
+    const FileCount count = CountFiles(seek, dir.Path());
     EXPECT_EQ(count.Files, 3);
     EXPECT_EQ(count.Kilobytes, 3);
-    EXPECT_EQ(GaugeDone(), 3); // the walk advances the gauge by the same kilobytes
+    EXPECT_EQ(GaugeDone(seek), 3); // the walk advances the gauge by the same kilobytes
 }
 
 } // namespace

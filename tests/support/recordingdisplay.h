@@ -2,7 +2,7 @@
 
 // A Display that keeps everything it is shown, for engine tests.
 
-#include "app/output.h"
+#include "run/output.h"
 
 #include <string>
 #include <vector>
@@ -15,6 +15,8 @@ public:
     std::vector<std::string> Statuses; // every status line, in order
     std::vector<int> Gauge;            // every gauge value shown
     int Clears = 0;
+    std::vector<InstanceReport> Instances;
+    std::vector<RestoreReport> Restores;
 
     void ShowStatus(const std::string& text) override { Statuses.push_back(text); }
     void AppendMessage(const std::string& line) override { Messages.push_back(line); }
@@ -23,15 +25,8 @@ public:
         ++Clears;
     }
     void ShowGauge(int percent) override { Gauge.push_back(percent); }
-};
-
-// Installs display as the program-wide one for the lifetime of this object.
-class UseDisplay {
-public:
-    explicit UseDisplay(Display& display) { SetDisplay(&display); }
-    ~UseDisplay() { SetDisplay(nullptr); }
-    UseDisplay(const UseDisplay&) = delete;
-    UseDisplay& operator=(const UseDisplay&) = delete;
+    void ReportInstance(const InstanceReport& report) override { Instances.push_back(report); }
+    void ReportRestore(const RestoreReport& report) override { Restores.push_back(report); }
 };
 
 } // namespace dw::testing

@@ -3,7 +3,7 @@
 // Questions answered from a script, for engine tests. Each box takes the next answer of its own
 // queue (None when the queue is empty) and records the text it was asked with.
 
-#include "app/questions.h"
+#include "run/questions.h"
 
 #include <deque>
 #include <functional>
@@ -27,6 +27,7 @@ public:
 
     std::vector<Asked> MessageBoxes;
     std::vector<std::string> ModifyQuestions;
+    std::vector<InstanceReport> ModifyDetails;
     std::vector<std::string> InUseLabels;
     int ProcessCalls = 0;
 
@@ -39,8 +40,9 @@ public:
         MessageBoxes.push_back({kind, buttons, text});
         return Next(MessageBoxAnswers);
     }
-    ModalResult AskModifyBox(const std::string& question) override {
+    ModalResult AskModifyBox(const std::string& question, const InstanceReport& details) override {
         ModifyQuestions.push_back(question);
+        ModifyDetails.push_back(details);
         return Next(ModifyAnswers);
     }
     ModalResult AskInUseBox(const std::string& label) override {
@@ -63,15 +65,6 @@ private:
         answers.pop_front();
         return answer;
     }
-};
-
-// Installs questions as the program-wide ones for the lifetime of this object.
-class UseQuestions {
-public:
-    explicit UseQuestions(Questions& questions) { SetQuestions(&questions); }
-    ~UseQuestions() { SetQuestions(nullptr); }
-    UseQuestions(const UseQuestions&) = delete;
-    UseQuestions& operator=(const UseQuestions&) = delete;
 };
 
 } // namespace dw::testing

@@ -2,7 +2,7 @@
 
 // Small pieces the fixed-layout forms share.
 
-#include "app/questions.h"
+#include "run/questions.h"
 #include "app/ui/application.h"
 
 #include <QDialog>

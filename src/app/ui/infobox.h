@@ -2,7 +2,7 @@
 
 // The confirmation box of a Fix run: modify this instance, all, or none.
 
-#include "app/questions.h"
+#include "run/questions.h"
 #include "app/ui/dialogparts.h"
 
 class QFrame;

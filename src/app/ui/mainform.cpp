@@ -90,21 +90,12 @@ TMainForm::TMainForm(Setup setup)
     lateRefresh_->setSingleShot(true);
     lateRefresh_->setInterval(RefreshPeriodMs);
     connect(lateRefresh_, &QTimer::timeout, this, [this] { RefreshScreen(true); });
-
-    SetDisplay(this);
-    SetQuestions(&questions_);
 }
 
 TMainForm::~TMainForm() {
     // FormDestroy: a command still running is asked to stop.
     if (Busy && Seek) {
         Seek->Stop();
-    }
-    if (CurrentDisplay() == this) {
-        SetDisplay(nullptr);
-    }
-    if (&CurrentQuestions() == &questions_) {
-        SetQuestions(nullptr);
     }
 }
 
@@ -325,9 +316,8 @@ void TMainForm::FormCreate() {
     Guarded(this, [this] {
         DeviceRegistered = DeviceLinePresent();
         if (!DeviceRegistered) {
-            if (CurrentQuestions().MessageBox(BoxKind::Confirmation,
-                                              {ModalResult::Yes, ModalResult::No},
-                                              std::string(AddDeviceQuestion)) == ModalResult::Yes) {
+            if (questions_.MessageBox(BoxKind::Confirmation, {ModalResult::Yes, ModalResult::No},
+                                      std::string(AddDeviceQuestion)) == ModalResult::Yes) {
                 RegisterDevice(StartYear);
             }
             TerminateApplication();
@@ -336,7 +326,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::RegisterDevice(std::int16_t year) {
-    dw::RegisterDevice(year, Homepath(), DeviceRegistered);
+    dw::RegisterDevice(year, Homepath(), DeviceRegistered, questions_);
 }
 
 // The command frame: one command at a time, a fresh scan run, the controls disabled, and the
@@ -346,7 +336,7 @@ void TMainForm::RunCommandFrame(ScanCommand command) {
         return;
     }
     Busy = true;
-    Seek = std::make_unique<TKRVSeek>();
+    Seek = std::make_unique<TKRVSeek>(this, &questions_);
     std::exception_ptr error;
     try {
         SetBusyControls(true);
@@ -516,7 +506,7 @@ void TMainForm::ReWritePattern() {
     std::random_device seed;
     std::mt19937 random(seed());
     for (const auto& [source, target] : rewrites) {
-        Seek = std::make_unique<TKRVSeek>();
+        Seek = std::make_unique<TKRVSeek>(this, &questions_);
         try {
             Seek->LoadPatterns(JoinPath(Homepath(), source));
             Seek->WritePatterns(JoinPath(Homepath(), target), random);

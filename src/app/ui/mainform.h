@@ -3,7 +3,7 @@
 // The main window: the state every command works on, the toolbar, the target fields, the message
 // area, status line and gauge (the engine's display), the menu and the command handlers.
 
-#include "app/output.h"
+#include "run/output.h"
 #include "app/rundriver.h"
 #include "app/ui/throttle.h"
 #include "app/ui/windowquestions.h"

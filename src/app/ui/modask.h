@@ -2,7 +2,7 @@
 
 // The box for a file in use: patch a temporary copy now and copy it over later, skip, or cancel.
 
-#include "app/questions.h"
+#include "run/questions.h"
 #include "app/ui/dialogparts.h"
 
 class QLabel;

@@ -95,7 +95,7 @@ ModalResult WindowQuestions::MessageBox(BoxKind kind, const std::vector<ModalRes
     return ModalResult::None;
 }
 
-ModalResult WindowQuestions::AskModifyBox(const std::string& question) {
+ModalResult WindowQuestions::AskModifyBox(const std::string& question, const InstanceReport&) {
     if (ApplicationTerminated()) {
         return ModalResult::None;
     }

@@ -2,8 +2,8 @@
 
 // The engine's questions answered with real dialogs, and pending window messages let through.
 
-#include "app/questions.h"
 #include "app/ui/throttle.h"
+#include "run/questions.h"
 
 #include <functional>
 
@@ -19,7 +19,7 @@ public:
 
     ModalResult MessageBox(BoxKind kind, const std::vector<ModalResult>& buttons,
                            const std::string& text) override;
-    ModalResult AskModifyBox(const std::string& question) override;
+    ModalResult AskModifyBox(const std::string& question, const InstanceReport& details) override;
     ModalResult AskInUseBox(const std::string& label) override;
     // Pending messages are let through at most once per EventPeriodMs: a pass through the event
     // loop for every kilobyte read would cost more than the search itself. Stop still gets

@@ -1,6 +1,6 @@
 #include "app/ui/yearset.h"
 
-#include "app/output.h"
+#include "run/output.h"
 #include "app/ui/application.h"
 #include "app/ui/errorbox.h"
 #include "platform/convert.h"

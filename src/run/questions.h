@@ -3,6 +3,8 @@
 // The questions the engine asks while a command runs. The desktop program answers them with real
 // dialogs, the command-line companion with options or typed answers, tests with scripted ones.
 
+#include "run/report.h"
+
 #include <string>
 #include <vector>
 
@@ -22,7 +24,9 @@ public:
                                    const std::string& text) = 0;
 
     // The confirmation box: "&Yes" -> Yes, "&No" -> No, "Yes &all" -> OK, "N&o All" -> Ignore.
-    virtual ModalResult AskModifyBox(const std::string& question) = 0;
+    // details: the instance asked about (its outcome not yet decided).
+    virtual ModalResult AskModifyBox(const std::string& question,
+                                     const InstanceReport& details) = 0;
 
     // The in-use box; label is the formatted "file "%s" ".
     // "&Indirectly Modify" -> Yes, "&Skip" -> No, "&Cancel" -> Cancel.
@@ -32,8 +36,7 @@ public:
     virtual void ProcessMessages() = 0;
 };
 
-// The program-wide questions; without one every box answers None and nothing is processed.
-void SetQuestions(Questions* questions);
-Questions& CurrentQuestions();
+// Questions where nobody answers: every box answers None and nothing is processed.
+Questions& NoAnswers();
 
 } // namespace dw

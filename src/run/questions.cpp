@@ -1,4 +1,6 @@
-#include "app/questions.h"
+#include "run/questions.h"
+
+#include "run/runcontext.h"
 
 namespace dw {
 
@@ -10,18 +12,22 @@ public:
     ModalResult MessageBox(BoxKind, const std::vector<ModalResult>&, const std::string&) override {
         return ModalResult::None;
     }
-    ModalResult AskModifyBox(const std::string&) override { return ModalResult::None; }
+    ModalResult AskModifyBox(const std::string&, const InstanceReport&) override {
+        return ModalResult::None;
+    }
     ModalResult AskInUseBox(const std::string&) override { return ModalResult::None; }
     void ProcessMessages() override {}
 };
 
-NoQuestions noQuestions;
-Questions* questions = nullptr;
-
 } // namespace
 
-void SetQuestions(Questions* newQuestions) { questions = newQuestions; }
+Questions& NoAnswers() {
+    static NoQuestions none; // holds no state, so every run may share it
+    return none;
+}
 
-Questions& CurrentQuestions() { return questions != nullptr ? *questions : noQuestions; }
+Questions& RunContext::CurrentQuestions() const {
+    return questions_ != nullptr ? *questions_ : NoAnswers();
+}
 
 } // namespace dw

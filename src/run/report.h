@@ -1,0 +1,38 @@
+#pragma once
+
+// What a run decided about each instance and each restored record, handed to the display as it
+// happens, so that a display can keep a structured account next to the message area.
+
+#include <cstdint>
+#include <string>
+
+namespace dw {
+
+enum class InstanceOutcome {
+    Reported,   // a search that changes nothing
+    Changed,    // the replacement is in the file (or in its temporary copy)
+    AnsweredNo, // the user declined (No, No All, or the box closed otherwise)
+    NotChanged, // agreed, but the file could not be made writable or backed up
+};
+
+struct InstanceReport {
+    std::string Path;                 // the file as the message line names it
+    std::int64_t MatchOffset = 0;     // file offset of the first matched byte
+    std::int64_t ContextPosition = 0; // the position the message line shows
+    int MatchIndex = -1;              // index of the match record in the pattern file's list
+    std::string MatchName;
+    std::string FoundBytes;   // the matched bytes as they were, raw
+    std::string WrittenBytes; // the bytes written in their place; empty when not rewritten
+    std::string FileFormat;   // what kind of executable the file is; empty while unknown
+    InstanceOutcome Outcome = InstanceOutcome::Reported;
+    std::string Reason; // a few words on the outcome
+};
+
+struct RestoreReport {
+    std::string Path;
+    std::int64_t Position = 0; // offset of the first restored byte, as the log names it
+    bool Restored = false;
+    std::string Reason;
+};
+
+} // namespace dw

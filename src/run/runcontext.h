@@ -1,0 +1,57 @@
+#pragma once
+
+// What every command shares while it runs: where its output goes, who answers its questions, its
+// stop request and its gauge. A run owns its context, so runs in one process never meet.
+
+#include "run/output.h"
+#include "run/progressclock.h"
+#include "run/questions.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace dw {
+
+class RunContext {
+public:
+    RunContext() = default;
+    RunContext(Display* display, Questions* questions) : display_(display), questions_(questions) {}
+    virtual ~RunContext() = default;
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
+
+    // nullptr discards all output. The caller keeps ownership.
+    void SetDisplay(Display* display) { display_ = display; }
+    Display* CurrentDisplay() const { return display_; }
+
+    // nullptr: every box answers None and nothing is processed. The caller keeps ownership.
+    void SetQuestions(Questions* questions) { questions_ = questions; }
+    Questions& CurrentQuestions() const;
+
+    // May be called from any thread; the running walk or search ends at its next stop test.
+    // Every walk starts by clearing it, so after a command it tells whether its last walk (the
+    // search, or Undo's walk) was stopped.
+    void Stop() { stopRequested_.store(true, std::memory_order_relaxed); }
+    bool StopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+    void ClearStop() { stopRequested_.store(false, std::memory_order_relaxed); }
+
+    // How often the search loop shows progress and lets pending messages through; zero: for
+    // every piece.
+    std::chrono::nanoseconds ProgressInterval = DefaultProgressInterval;
+
+    // The gauge: Total stands for 100 %, Done is what is finished, Percent what it shows now.
+    struct GaugeState {
+        std::int64_t Total = 0;
+        std::int64_t Done = 0;
+        int Percent = 0;
+    };
+    GaugeState Gauge;
+
+private:
+    Display* display_ = nullptr;
+    Questions* questions_ = nullptr;
+    std::atomic<bool> stopRequested_{false};
+};
+
+} // namespace dw
