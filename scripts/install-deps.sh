@@ -5,7 +5,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    nasm libunicorn-dev
+    nasm libunicorn-dev libcapstone-dev
+    bcc bin86 elks-libc
     fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth poppler-utils faketime dosbox
 )

@@ -1,6 +1,6 @@
-// The proof that a fix repairs: the fixture programs, searched, fixed and undone by the built
-// companion with the shipped pattern files, and run before and after in the emulated DOS machine
-// with KORVA.SYS loaded.
+// The proof that a fix repairs and does no harm: the fixture programs and the C corpus, searched,
+// fixed and undone by the built companion with the shipped pattern files, and run before and
+// after in the emulated DOS machine with KORVA.SYS loaded.
 
 #include "remedy/dosmachine.h"
 #include "scan/krvseek.h"
@@ -151,9 +151,10 @@ RunResult RunWithDriver(const std::string& program, const DosDate& date, bool dr
     return machine.RunCom(program);
 }
 
-// What each fixture prints on the four dates, before and after the fix (fixtures/expected.txt,
-// which the DOSBox check reads as well).
+// What each program prints on the four dates, before and after the fix (fixtures/expected.txt,
+// which the DOSBox check reads as well, and corpus/expected.txt).
 struct Behaviour {
+    std::string dir;
     std::string fixture;
     std::vector<std::string> original = std::vector<std::string>(std::size(Dates));
     std::vector<std::string> fixed = std::vector<std::string>(std::size(Dates));
@@ -169,8 +170,8 @@ std::string DateText(const DosDate& d) {
     return text;
 }
 
-std::vector<Behaviour> ReadBehaviours() {
-    std::ifstream in(EXPECTED_OUTPUTS);
+std::vector<Behaviour> ReadBehaviours(const std::string& file, const std::string& dir) {
+    std::ifstream in(file);
     std::vector<Behaviour> all;
     std::string line;
     while (std::getline(in, line)) {
@@ -186,7 +187,7 @@ std::vector<Behaviour> ReadBehaviours() {
         auto it = std::find_if(all.begin(), all.end(),
                                [&](const Behaviour& b) { return b.fixture == fixture; });
         if (it == all.end())
-            it = all.insert(all.end(), Behaviour{fixture});
+            it = all.insert(all.end(), Behaviour{dir, fixture});
         const auto d = std::find_if(std::begin(Dates), std::end(Dates),
                                     [&](const DosDate& x) { return DateText(x) == date; });
         if (d == std::end(Dates))
@@ -197,14 +198,27 @@ std::vector<Behaviour> ReadBehaviours() {
 }
 
 const std::vector<Behaviour>& Behaviours() {
-    static const std::vector<Behaviour> all = ReadBehaviours();
+    static const std::vector<Behaviour> all = ReadBehaviours(EXPECTED_OUTPUTS, FIXTURE_DIR);
     return all;
 }
 
-TEST(ShippedPatterns, EveryFixtureHasItsOutputsOnEveryDate) {
+const std::vector<Behaviour>& CorpusBehaviours() {
+    static const std::vector<Behaviour> all = ReadBehaviours(CORPUS_OUTPUTS, CORPUS_DIR);
+    return all;
+}
+
+std::string ProgramPath(const Behaviour& b) {
+    return b.dir + "/" + b.fixture;
+}
+
+TEST(ShippedPatterns, EveryProgramHasItsOutputsOnEveryDate) {
     ASSERT_FALSE(Behaviours().empty());
-    for (const Behaviour& b : Behaviours()) {
-        EXPECT_TRUE(std::filesystem::exists(FixturePath(b.fixture))) << b.fixture;
+    ASSERT_FALSE(CorpusBehaviours().empty());
+    std::vector<Behaviour> all = Behaviours();
+    if (CORPUS_BUILT)
+        all.insert(all.end(), CorpusBehaviours().begin(), CorpusBehaviours().end());
+    for (const Behaviour& b : all) {
+        EXPECT_TRUE(std::filesystem::exists(ProgramPath(b))) << b.fixture;
         for (std::size_t i = 0; i < std::size(Dates); ++i)
             EXPECT_FALSE(b.original[i].empty() || b.fixed[i].empty()) << b.fixture << " " << i;
     }
@@ -214,7 +228,9 @@ class FixtureProof : public ::testing::TestWithParam<Behaviour> {};
 
 TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
     const Behaviour& b = GetParam();
-    const std::string original = ReadBinaryFile(FixturePath(b.fixture));
+    if (b.dir == CORPUS_DIR && !CORPUS_BUILT)
+        GTEST_SKIP() << "bcc is not installed";
+    const std::string original = ReadBinaryFile(ProgramPath(b));
     ASSERT_FALSE(original.empty());
     for (std::size_t i = 0; i < std::size(Dates); ++i) {
         const RunResult r = RunWithDriver(original, Dates[i]);
@@ -254,11 +270,15 @@ TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
     EXPECT_EQ(ReadBytes(target), original) << b.fixture << " after undo";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureProof, ::testing::ValuesIn(Behaviours()),
-                         [](const ::testing::TestParamInfo<Behaviour>& param) {
-                             const std::string& name = param.param.fixture;
-                             return name.substr(0, name.find('.'));
-                         });
+std::string ProgramName(const ::testing::TestParamInfo<Behaviour>& param) {
+    const std::string& name = param.param.fixture;
+    return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureProof, ::testing::ValuesIn(Behaviours()), ProgramName);
+// Compiler output nobody on the team wrote: the judge of the patterns.
+INSTANTIATE_TEST_SUITE_P(CCorpus, FixtureProof, ::testing::ValuesIn(CorpusBehaviours()),
+                         ProgramName);
 
 // Search and Wide Search over every fixture: exactly the marked instances, by name and position.
 void ExpectReportsOfEveryFixture(const char* command, const char* patterns, const char* source,
