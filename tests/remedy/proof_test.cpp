@@ -310,6 +310,53 @@ TEST(FixtureSearch, SearchKrvAlsoReportsTheReportOnlyIdioms) {
     ExpectReportsOfEveryFixture("wide", SEARCH_KRV, SEARCH_SAV, true);
 }
 
+// What bcc makes of the corpus: Search with the fix patterns finds nothing to change, Wide Search
+// names each program's idioms, in file order.
+TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
+    if (!CORPUS_BUILT)
+        GTEST_SKIP() << "bcc is not installed";
+    const std::map<std::string, std::vector<std::string>> idioms = {
+        {"AGE.COM", {"AddAx1900"}},
+        {"BIOSCLOCK.COM", {"AddAx1900"}},
+        {"DAYCOUNT.COM", {"SubAx1900ByAdd"}},
+        {"EXPIRY.COM", {"SubAx1900ByAdd"}},
+        {"FILEDATE.COM", {"FileDateYearShr"}},
+        {"FMT19.COM", {"SubAx1900ByAdd", "Format19"}},
+        {"LEAPFULL.COM", {"LeapModHelper"}},
+        {"LEAPFUNC.COM", {"LeapModHelper"}},
+        {"LEAPOK.COM", {"LeapModHelper"}},
+        {"RANGEMEM.COM", {"SubAx1900ByAdd", "CmpAx99", "AddAx1900"}},
+        {"RANGEREG.COM", {"CmpAx100Signed", "SubAx1900ByAdd", "AddAx1900"}},
+        {"SETDATE.COM", {"Mod100Helper", "AddAx1900"}},
+        {"SINCE1900.COM", {"SubAx1900ByAdd", "AddAx1900"}},
+        {"TEXT19.COM", {"SubAx1900ByAdd", "MovAlText19"}},
+        {"YYMMDD.COM", {"SubAx1900ByAdd"}},
+    };
+    ASSERT_EQ(idioms.size(), CorpusBehaviours().size());
+    const PatternNames fixNames = NamesOf(PATTERN_KRV, PATTERN_SAV);
+    const PatternNames wideNames = NamesOf(SEARCH_KRV, SEARCH_SAV);
+    for (const Behaviour& b : CorpusBehaviours()) {
+        TempDir dir;
+        const std::string target = dir / b.fixture;
+        WriteBytes(target, ReadBinaryFile(ProgramPath(b)));
+        for (const bool wide : {false, true}) {
+            const std::string log = dir / (wide ? "wide.log" : "search.log");
+            ASSERT_EQ(Companion(std::string(wide ? "wide" : "search") +
+                                    " --all-files --patterns '" +
+                                    (wide ? SEARCH_KRV : PATTERN_KRV) + "' --log '" + log +
+                                    "' '" + target + "'",
+                                dir / "out"),
+                      0)
+                << ReadBytes(dir / "out");
+            std::vector<std::string> reported;
+            for (const Reported& r : ReadLog(log, wide ? wideNames : fixNames))
+                reported.push_back(r.Name);
+            EXPECT_EQ(reported, wide ? idioms.at(b.fixture) : std::vector<std::string>{})
+                << b.fixture << (wide ? " wide" : " search");
+        }
+    }
+}
+
 // Year arithmetic as 32-bit code has it: the 16-bit fixes must never take it for theirs (INT 81h
 // would crash a Win32 program), and Wide Search names it. The pieces lie 2 KB apart, in NOPs.
 TEST(FixtureSearch, ThirtyTwoBitCodeIsReportedNeverFixed) {
