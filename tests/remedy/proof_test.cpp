@@ -357,6 +357,50 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
     }
 }
 
+// An MZ program whose loader-relocated word lies inside a fix pattern (SUB AX,imm / AAM, the
+// immediate a segment value). The instance is still reported, but a Fix must leave the relocated
+// bytes alone: written over, the loader adds the load segment to the fix's own bytes and the
+// program breaks on every date. Undo gives the file back byte for byte.
+// Passes once the Fix knows MZ relocations (the executable-format work); until then the Fix
+// writes INT 81h over the word and the relocated program stops at INT 91h.
+TEST(MzProof, RelocatedBytesAreNeverFixed) {
+    const std::string original = ReadBinaryFile(FixturePath("RELOCAT.EXE"));
+    const auto runAll = [](const std::string& program) {
+        std::vector<std::string> outputs;
+        for (const DosDate& date : Dates) {
+            DosMachine machine(date);
+            machine.LoadDriver(ReadBinaryFile(KORVA_SYS_PATH), "C:\\DATEWISE\\KORVA.SYS 1950");
+            const RunResult r = machine.RunExe(program);
+            outputs.push_back(r.Reason == StopReason::Exited
+                                  ? r.Output
+                                  : "stopped (vector " + std::to_string(r.Vector) + "): " + r.Output);
+        }
+        return outputs;
+    };
+    const std::vector<std::string> right(std::size(Dates), "RELOC 00\r\n");
+    ASSERT_EQ(runAll(original), right);
+
+    TempDir dir;
+    const std::string target = dir / "RELOCAT.EXE";
+    WriteBytes(target, original);
+    const std::string log = dir / "KRVFind.Log";
+    ASSERT_EQ(Companion("fix --yes-all --no-backup --all-files --patterns '" +
+                            std::string(PATTERN_KRV) + "' --log '" + log + "' '" + target + "'",
+                        dir / "fix.out"),
+              0)
+        << ReadBytes(dir / "fix.out");
+    const std::vector<Reported> reported = ReadLog(log, NamesOf(PATTERN_KRV, PATTERN_SAV));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].Name, "SubAx1900Aam");
+    EXPECT_EQ(runAll(ReadBytes(target)), right) << "the fix broke the relocated program";
+    EXPECT_EQ(ReadBytes(target), original) << "the fix wrote over relocated bytes";
+
+    ASSERT_EQ(Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"),
+              0)
+        << ReadBytes(dir / "undo.out");
+    EXPECT_EQ(ReadBytes(target), original) << "after undo";
+}
+
 // Year arithmetic as 32-bit code has it: the 16-bit fixes must never take it for theirs (INT 81h
 // would crash a Win32 program), and Wide Search names it. The pieces lie 2 KB apart, in NOPs.
 TEST(FixtureSearch, ThirtyTwoBitCodeIsReportedNeverFixed) {
