@@ -87,8 +87,8 @@ std::optional<std::string> CheckRewrite(const Disassembler& decoder, const std::
             break;
     }
     if (boundary < changedEnd || boundary > found.size())
-        return "the found bytes " + Hex(found) + " end inside an instruction that the fix writes (" +
-               Listing(before) + ")";
+        return "the found bytes " + Hex(found) +
+               " end inside an instruction that the fix writes (" + Listing(before) + ")";
 
     const std::vector<Instruction> after = decoder.Decode(written.substr(0, boundary));
     for (const Instruction& i : after)

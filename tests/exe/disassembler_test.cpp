@@ -28,13 +28,13 @@ TEST(Disassembler, GivesTheTargetsOfRelativeJumpsAndCalls) {
         bool jump, call;
         std::int64_t target;
     } cases[] = {
-        {"\x74\x05", 2, true, false, 0x107},            // jz short, forward
-        {"\xEB\xFE", 2, true, false, 0x100},            // jmp short to itself
-        {"\xE8\x2D\x01", 3, false, true, 0x230},        // call near
-        {"\xE9\x00\xFF", 3, true, false, 0x003},        // jmp near, backward
-        {"\xE2\xFC", 2, true, false, 0xFE},             // loop
-        {"\xFF\xD3", 2, false, false, -1},              // call bx: no displacement
-        {"\xCD\x81", 2, false, false, -1},              // int 81h
+        {"\x74\x05", 2, true, false, 0x107},     // jz short, forward
+        {"\xEB\xFE", 2, true, false, 0x100},     // jmp short to itself
+        {"\xE8\x2D\x01", 3, false, true, 0x230}, // call near
+        {"\xE9\x00\xFF", 3, true, false, 0x003}, // jmp near, backward
+        {"\xE2\xFC", 2, true, false, 0xFE},      // loop
+        {"\xFF\xD3", 2, false, false, -1},       // call bx: no displacement
+        {"\xCD\x81", 2, false, false, -1},       // int 81h
     };
     for (const auto& c : cases) {
         const auto code = decoder.Decode({c.bytes, c.length}, 0x100);

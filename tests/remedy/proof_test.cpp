@@ -343,8 +343,8 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
             const std::string log = dir / (wide ? "wide.log" : "search.log");
             ASSERT_EQ(Companion(std::string(wide ? "wide" : "search") +
                                     " --all-files --patterns '" +
-                                    (wide ? SEARCH_KRV : PATTERN_KRV) + "' --log '" + log +
-                                    "' '" + target + "'",
+                                    (wide ? SEARCH_KRV : PATTERN_KRV) + "' --log '" + log + "' '" +
+                                    target + "'",
                                 dir / "out"),
                       0)
                 << ReadBytes(dir / "out");
@@ -373,7 +373,8 @@ TEST(MzProof, RelocatedBytesAreNeverFixed) {
             const RunResult r = machine.RunExe(program);
             outputs.push_back(r.Reason == StopReason::Exited
                                   ? r.Output
-                                  : "stopped (vector " + std::to_string(r.Vector) + "): " + r.Output);
+                                  : "stopped (vector " + std::to_string(r.Vector) +
+                                        "): " + r.Output);
         }
         return outputs;
     };
