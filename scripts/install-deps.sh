@@ -7,7 +7,7 @@ what="${1:-test}"
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
-    nasm
+    nasm libcapstone-dev
     fonts-dejavu-core fonts-dejavu-extra
 )
 case "$what" in
@@ -19,6 +19,7 @@ case "$what" in
             xvfb xauth poppler-utils faketime dosbox
             groff-base desktop-file-utils appstream dpkg-dev fakeroot file
             fonts-wine libwine:i386
+            bcc bin86 elks-libc
         )
         ;;
     *)

@@ -14,6 +14,8 @@ constexpr std::uint16_t IretStub = 0x0000; // offset in the BIOS segment
 constexpr std::uint16_t RequestSegment = 0x0060;
 constexpr std::uint16_t ArgsOffset = 0x0040;
 constexpr std::uint16_t DriverStackSegment = 0x9000;
+constexpr std::uint16_t ServiceStubs = 0x0100; // offset in the BIOS segment
+constexpr std::uint8_t EmulatedVectors[] = {0x00, 0x1A, 0x20, 0x21};
 
 void Check(uc_err err, const char* what) {
     if (err != UC_ERR_OK)
@@ -69,6 +71,14 @@ DosMachine::DosMachine(DosDate date) : date_(date) {
     WriteBytes(BiosSegment, HaltStub, "\xF4");
     for (int v = 0; v < 0x30; ++v)
         SetVector(static_cast<std::uint8_t>(v), BiosSegment, IretStub);
+    // The emulated services get "INT n; IRET" of their own, so that code which reaches them
+    // through the vector table without an INT instruction (a C library's int86 pushes the
+    // flags and a return address and jumps there) is served as well.
+    for (const std::uint8_t v : EmulatedVectors) {
+        const auto at = static_cast<std::uint16_t>(ServiceStubs + v * 4);
+        WriteBytes(BiosSegment, at, std::string{'\xCD', static_cast<char>(v), '\xCF'});
+        SetVector(v, BiosSegment, at);
+    }
 }
 
 DosMachine::~DosMachine() {
@@ -172,11 +182,9 @@ void DosMachine::OnInterrupt(std::uint32_t vector) {
         Dos(ax);
         return;
     case 0x1A:
-        if ((ax >> 8) == 0x04) {
+        if ((ax >> 8) == 0x04)
             Bios1A(ax);
-            return;
-        }
-        break;
+        return; // the other clock functions do nothing here
     default:
         break;
     }
@@ -347,7 +355,7 @@ DosMachine::CallResult DosMachine::CallInterrupt(std::uint8_t vector, const Regi
     return result;
 }
 
-RunResult DosMachine::RunCom(const std::string& image, const std::string& commandTail) {
+void DosMachine::WritePsp(const std::string& commandTail) {
     std::string psp(0x100, '\0');
     psp[0] = '\xCD';
     psp[1] = '\x20';
@@ -358,12 +366,46 @@ RunResult DosMachine::RunCom(const std::string& image, const std::string& comman
     psp.replace(0x81, tail.size(), tail);
     psp[0x81 + tail.size()] = '\r';
     WriteBytes(ProgramSegment, 0, psp);
-    WriteBytes(ProgramSegment, 0x100, image);
-    WriteBytes(ProgramSegment, 0xFFFE, std::string(2, '\0')); // RET ends at PSP:0000
     SetReg(UC_X86_REG_DS, ProgramSegment);
     SetReg(UC_X86_REG_ES, ProgramSegment);
     SetReg(UC_X86_REG_FLAGS, 0x0202);
+}
+
+RunResult DosMachine::RunCom(const std::string& image, const std::string& commandTail) {
+    WritePsp(commandTail);
+    WriteBytes(ProgramSegment, 0x100, image);
+    WriteBytes(ProgramSegment, 0xFFFE, std::string(2, '\0')); // RET ends at PSP:0000
     return Run(ProgramSegment, 0x100, ProgramSegment, 0xFFFE);
+}
+
+// The DOS loader's work for an MZ file: the load module goes to the paragraph after the PSP,
+// and every word that a relocation entry names gets that paragraph added.
+RunResult DosMachine::RunExe(const std::string& image) {
+    const auto word = [&image](std::size_t at) -> std::uint16_t {
+        if (at + 2 > image.size())
+            throw std::runtime_error("MZ header cut short");
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(image[at]) |
+                                          static_cast<std::uint8_t>(image[at + 1]) << 8);
+    };
+    if (image.size() < 0x1C || image[0] != 'M' || image[1] != 'Z')
+        throw std::runtime_error("not an MZ file");
+    const std::size_t lastPage = word(2), pages = word(4), relocations = word(6);
+    const std::size_t headerSize = static_cast<std::size_t>(word(8)) * 16;
+    const std::size_t fileSize = pages * 512 - (lastPage ? 512 - lastPage : 0);
+    if (pages == 0 || headerSize > fileSize || fileSize > image.size())
+        throw std::runtime_error("MZ sizes do not fit the file");
+    const auto loadSegment = static_cast<std::uint16_t>(ProgramSegment + 0x10);
+    WritePsp("");
+    WriteBytes(loadSegment, 0, image.substr(headerSize, fileSize - headerSize));
+    for (std::size_t i = 0, at = word(0x18); i < relocations; ++i, at += 4) {
+        const auto segment = static_cast<std::uint16_t>(loadSegment + word(at + 2));
+        const std::uint16_t offset = word(at);
+        const auto value = static_cast<std::uint16_t>(ReadWord(segment, offset) + loadSegment);
+        WriteBytes(segment, offset,
+                   std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)});
+    }
+    return Run(static_cast<std::uint16_t>(loadSegment + word(0x16)), word(0x14),
+               static_cast<std::uint16_t>(loadSegment + word(0x0E)), word(0x10));
 }
 
 } // namespace dw::remedy

@@ -3,7 +3,7 @@
 // A small real-mode DOS machine on unicorn: 1 MiB of memory, BIOS and DOS vectors on an IRET stub
 // (the free vectors 30h..FFh stay empty, so a call through one of them is caught), the DOS and
 // BIOS date services, and a console that is captured. Enough to load a device driver through its
-// INIT request and to run a .COM program on a chosen date.
+// INIT request and to run a .COM or MZ program on a chosen date.
 
 #include <cstdint>
 #include <memory>
@@ -85,6 +85,8 @@ public:
 
     // Loads a .COM image at ProgramSegment:0100 behind a PSP and runs it to its end.
     RunResult RunCom(const std::string& image, const std::string& commandTail = "");
+    // Loads an MZ program behind a PSP at ProgramSegment, applies its relocations and runs it.
+    RunResult RunExe(const std::string& image);
 
     void SetVector(std::uint8_t vector, std::uint16_t segment, std::uint16_t offset);
     std::uint32_t Vector(std::uint8_t vector); // segment << 16 | offset
@@ -97,6 +99,7 @@ public:
 
 private:
     RunResult Run(std::uint16_t cs, std::uint16_t ip, std::uint16_t ss, std::uint16_t sp);
+    void WritePsp(const std::string& commandTail);
     void Dos(std::uint16_t ax);
     void Bios1A(std::uint16_t ax);
     void Stop(StopReason reason, int code = 0);

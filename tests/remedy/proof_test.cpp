@@ -1,6 +1,6 @@
-// The proof that a fix repairs: the fixture programs, searched, fixed and undone by the built
-// companion with the shipped pattern files, and run before and after in the emulated DOS machine
-// with KORVA.SYS loaded.
+// The proof that a fix repairs and does no harm: the fixture programs and the C corpus, searched,
+// fixed and undone by the built companion with the shipped pattern files, and run before and
+// after in the emulated DOS machine with KORVA.SYS loaded.
 
 #include "remedy/dosmachine.h"
 #include "scan/krvseek.h"
@@ -151,9 +151,10 @@ RunResult RunWithDriver(const std::string& program, const DosDate& date, bool dr
     return machine.RunCom(program);
 }
 
-// What each fixture prints on the four dates, before and after the fix (fixtures/expected.txt,
-// which the DOSBox check reads as well).
+// What each program prints on the four dates, before and after the fix (fixtures/expected.txt,
+// which the DOSBox check reads as well, and corpus/expected.txt).
 struct Behaviour {
+    std::string dir;
     std::string fixture;
     std::vector<std::string> original = std::vector<std::string>(std::size(Dates));
     std::vector<std::string> fixed = std::vector<std::string>(std::size(Dates));
@@ -169,8 +170,8 @@ std::string DateText(const DosDate& d) {
     return text;
 }
 
-std::vector<Behaviour> ReadBehaviours() {
-    std::ifstream in(EXPECTED_OUTPUTS);
+std::vector<Behaviour> ReadBehaviours(const std::string& file, const std::string& dir) {
+    std::ifstream in(file);
     std::vector<Behaviour> all;
     std::string line;
     while (std::getline(in, line)) {
@@ -186,7 +187,7 @@ std::vector<Behaviour> ReadBehaviours() {
         auto it = std::find_if(all.begin(), all.end(),
                                [&](const Behaviour& b) { return b.fixture == fixture; });
         if (it == all.end())
-            it = all.insert(all.end(), Behaviour{fixture});
+            it = all.insert(all.end(), Behaviour{dir, fixture});
         const auto d = std::find_if(std::begin(Dates), std::end(Dates),
                                     [&](const DosDate& x) { return DateText(x) == date; });
         if (d == std::end(Dates))
@@ -197,14 +198,27 @@ std::vector<Behaviour> ReadBehaviours() {
 }
 
 const std::vector<Behaviour>& Behaviours() {
-    static const std::vector<Behaviour> all = ReadBehaviours();
+    static const std::vector<Behaviour> all = ReadBehaviours(EXPECTED_OUTPUTS, FIXTURE_DIR);
     return all;
 }
 
-TEST(ShippedPatterns, EveryFixtureHasItsOutputsOnEveryDate) {
+const std::vector<Behaviour>& CorpusBehaviours() {
+    static const std::vector<Behaviour> all = ReadBehaviours(CORPUS_OUTPUTS, CORPUS_DIR);
+    return all;
+}
+
+std::string ProgramPath(const Behaviour& b) {
+    return b.dir + "/" + b.fixture;
+}
+
+TEST(ShippedPatterns, EveryProgramHasItsOutputsOnEveryDate) {
     ASSERT_FALSE(Behaviours().empty());
-    for (const Behaviour& b : Behaviours()) {
-        EXPECT_TRUE(std::filesystem::exists(FixturePath(b.fixture))) << b.fixture;
+    ASSERT_FALSE(CorpusBehaviours().empty());
+    std::vector<Behaviour> all = Behaviours();
+    if (CORPUS_BUILT)
+        all.insert(all.end(), CorpusBehaviours().begin(), CorpusBehaviours().end());
+    for (const Behaviour& b : all) {
+        EXPECT_TRUE(std::filesystem::exists(ProgramPath(b))) << b.fixture;
         for (std::size_t i = 0; i < std::size(Dates); ++i)
             EXPECT_FALSE(b.original[i].empty() || b.fixed[i].empty()) << b.fixture << " " << i;
     }
@@ -214,7 +228,9 @@ class FixtureProof : public ::testing::TestWithParam<Behaviour> {};
 
 TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
     const Behaviour& b = GetParam();
-    const std::string original = ReadBinaryFile(FixturePath(b.fixture));
+    if (b.dir == CORPUS_DIR && !CORPUS_BUILT)
+        GTEST_SKIP() << "bcc is not installed";
+    const std::string original = ReadBinaryFile(ProgramPath(b));
     ASSERT_FALSE(original.empty());
     for (std::size_t i = 0; i < std::size(Dates); ++i) {
         const RunResult r = RunWithDriver(original, Dates[i]);
@@ -254,11 +270,15 @@ TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
     EXPECT_EQ(ReadBytes(target), original) << b.fixture << " after undo";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureProof, ::testing::ValuesIn(Behaviours()),
-                         [](const ::testing::TestParamInfo<Behaviour>& param) {
-                             const std::string& name = param.param.fixture;
-                             return name.substr(0, name.find('.'));
-                         });
+std::string ProgramName(const ::testing::TestParamInfo<Behaviour>& param) {
+    const std::string& name = param.param.fixture;
+    return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureProof, ::testing::ValuesIn(Behaviours()), ProgramName);
+// Compiler output nobody on the team wrote: the judge of the patterns.
+INSTANTIATE_TEST_SUITE_P(CCorpus, FixtureProof, ::testing::ValuesIn(CorpusBehaviours()),
+                         ProgramName);
 
 // Search and Wide Search over every fixture: exactly the marked instances, by name and position.
 void ExpectReportsOfEveryFixture(const char* command, const char* patterns, const char* source,
@@ -288,6 +308,98 @@ TEST(FixtureSearch, PatternKrvReportsExactlyTheFixableInstances) {
 
 TEST(FixtureSearch, SearchKrvAlsoReportsTheReportOnlyIdioms) {
     ExpectReportsOfEveryFixture("wide", SEARCH_KRV, SEARCH_SAV, true);
+}
+
+// What bcc makes of the corpus: Search with the fix patterns finds nothing to change, Wide Search
+// names each program's idioms, in file order.
+TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
+    if (!CORPUS_BUILT)
+        GTEST_SKIP() << "bcc is not installed";
+    const std::map<std::string, std::vector<std::string>> idioms = {
+        {"AGE.COM", {"AddAx1900"}},
+        {"BIOSCLOCK.COM", {"AddAx1900"}},
+        {"DAYCOUNT.COM", {"SubAx1900ByAdd"}},
+        {"EXPIRY.COM", {"SubAx1900ByAdd"}},
+        {"FILEDATE.COM", {"FileDateYearShr"}},
+        {"FMT19.COM", {"SubAx1900ByAdd", "Format19"}},
+        {"LEAPFULL.COM", {"LeapModHelper"}},
+        {"LEAPFUNC.COM", {"LeapModHelper"}},
+        {"LEAPOK.COM", {"LeapModHelper"}},
+        {"RANGEMEM.COM", {"SubAx1900ByAdd", "CmpAx99", "AddAx1900"}},
+        {"RANGEREG.COM", {"CmpAx100Signed", "SubAx1900ByAdd", "AddAx1900"}},
+        {"SETDATE.COM", {"Mod100Helper", "AddAx1900"}},
+        {"SINCE1900.COM", {"SubAx1900ByAdd", "AddAx1900"}},
+        {"TEXT19.COM", {"SubAx1900ByAdd", "MovAlText19"}},
+        {"YYMMDD.COM", {"SubAx1900ByAdd"}},
+    };
+    ASSERT_EQ(idioms.size(), CorpusBehaviours().size());
+    const PatternNames fixNames = NamesOf(PATTERN_KRV, PATTERN_SAV);
+    const PatternNames wideNames = NamesOf(SEARCH_KRV, SEARCH_SAV);
+    for (const Behaviour& b : CorpusBehaviours()) {
+        TempDir dir;
+        const std::string target = dir / b.fixture;
+        WriteBytes(target, ReadBinaryFile(ProgramPath(b)));
+        for (const bool wide : {false, true}) {
+            const std::string log = dir / (wide ? "wide.log" : "search.log");
+            ASSERT_EQ(Companion(std::string(wide ? "wide" : "search") +
+                                    " --all-files --patterns '" +
+                                    (wide ? SEARCH_KRV : PATTERN_KRV) + "' --log '" + log + "' '" +
+                                    target + "'",
+                                dir / "out"),
+                      0)
+                << ReadBytes(dir / "out");
+            std::vector<std::string> reported;
+            for (const Reported& r : ReadLog(log, wide ? wideNames : fixNames))
+                reported.push_back(r.Name);
+            EXPECT_EQ(reported, wide ? idioms.at(b.fixture) : std::vector<std::string>{})
+                << b.fixture << (wide ? " wide" : " search");
+        }
+    }
+}
+
+// An MZ program whose loader-relocated word lies inside a fix pattern (SUB AX,imm / AAM, the
+// immediate a segment value). The instance is still reported, but a Fix must leave the relocated
+// bytes alone: written over, the loader adds the load segment to the fix's own bytes and the
+// program breaks on every date. Undo gives the file back byte for byte.
+// Passes once the Fix knows MZ relocations (the executable-format work); until then the Fix
+// writes INT 81h over the word and the relocated program stops at INT 91h.
+TEST(MzProof, RelocatedBytesAreNeverFixed) {
+    const std::string original = ReadBinaryFile(FixturePath("RELOCAT.EXE"));
+    const auto runAll = [](const std::string& program) {
+        std::vector<std::string> outputs;
+        for (const DosDate& date : Dates) {
+            DosMachine machine(date);
+            machine.LoadDriver(ReadBinaryFile(KORVA_SYS_PATH), "C:\\DATEWISE\\KORVA.SYS 1950");
+            const RunResult r = machine.RunExe(program);
+            outputs.push_back(r.Reason == StopReason::Exited
+                                  ? r.Output
+                                  : "stopped (vector " + std::to_string(r.Vector) +
+                                        "): " + r.Output);
+        }
+        return outputs;
+    };
+    const std::vector<std::string> right(std::size(Dates), "RELOC 00\r\n");
+    ASSERT_EQ(runAll(original), right);
+
+    TempDir dir;
+    const std::string target = dir / "RELOCAT.EXE";
+    WriteBytes(target, original);
+    const std::string log = dir / "KRVFind.Log";
+    ASSERT_EQ(Companion("fix --yes-all --no-backup --all-files --patterns '" +
+                            std::string(PATTERN_KRV) + "' --log '" + log + "' '" + target + "'",
+                        dir / "fix.out"),
+              0)
+        << ReadBytes(dir / "fix.out");
+    const std::vector<Reported> reported = ReadLog(log, NamesOf(PATTERN_KRV, PATTERN_SAV));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].Name, "SubAx1900Aam");
+    EXPECT_EQ(runAll(ReadBytes(target)), right) << "the fix broke the relocated program";
+    EXPECT_EQ(ReadBytes(target), original) << "the fix wrote over relocated bytes";
+
+    ASSERT_EQ(Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"),
+              0)
+        << ReadBytes(dir / "undo.out");
+    EXPECT_EQ(ReadBytes(target), original) << "after undo";
 }
 
 // Year arithmetic as 32-bit code has it: the 16-bit fixes must never take it for theirs (INT 81h

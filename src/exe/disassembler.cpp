@@ -1,0 +1,81 @@
+#include "exe/disassembler.h"
+
+#include <capstone/capstone.h>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace dw::exe {
+namespace {
+
+struct InsnFree {
+    void operator()(cs_insn* insn) const { cs_free(insn, 1); }
+};
+
+Instruction InvalidByte(std::uint8_t byte, std::int64_t offset) {
+    char text[12];
+    std::snprintf(text, sizeof text, "db 0x%02x", byte);
+    return {offset, 1, text, false};
+}
+
+bool InGroup(const cs_insn& insn, std::uint8_t group) {
+    const cs_detail& detail = *insn.detail;
+    for (std::uint8_t i = 0; i < detail.groups_count; ++i)
+        if (detail.groups[i] == group)
+            return true;
+    return false;
+}
+
+} // namespace
+
+Disassembler::Disassembler() {
+    csh handle = 0;
+    if (cs_open(CS_ARCH_X86, CS_MODE_16, &handle) != CS_ERR_OK)
+        throw std::runtime_error("the x86 disassembler cannot be opened");
+    // Details give the instruction groups, which tell relative jumps and calls.
+    cs_option(handle, CS_OPT_DETAIL, CS_OPT_ON);
+    handle_ = handle;
+}
+
+Disassembler::~Disassembler() {
+    csh handle = handle_;
+    cs_close(&handle);
+}
+
+std::vector<Instruction> Disassembler::Decode(std::string_view bytes, std::int64_t offset) const {
+    std::vector<Instruction> out;
+    const std::unique_ptr<cs_insn, InsnFree> insn(cs_malloc(handle_));
+    const auto* code = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t left = bytes.size();
+    std::uint64_t address = static_cast<std::uint64_t>(offset);
+    while (left > 0) {
+        const std::uint8_t* at = code;
+        if (!cs_disasm_iter(handle_, &code, &left, &address, insn.get())) {
+            out.push_back(InvalidByte(*at, static_cast<std::int64_t>(address)));
+            ++code;
+            --left;
+            ++address;
+            continue;
+        }
+        Instruction i;
+        i.Offset = static_cast<std::int64_t>(insn->address);
+        i.Size = insn->size;
+        i.Text = insn->mnemonic;
+        if (insn->op_str[0] != '\0')
+            i.Text += std::string(" ") + insn->op_str;
+        const cs_x86& x86 = insn->detail->x86;
+        const bool relative = InGroup(*insn, CS_GRP_BRANCH_RELATIVE) && x86.op_count == 1 &&
+                              x86.operands[0].type == X86_OP_IMM;
+        if (relative) {
+            i.RelativeCall = InGroup(*insn, CS_GRP_CALL);
+            i.RelativeJump = !i.RelativeCall;
+            // A near target wraps within its 64 KiB segment, which the decoder counts from
+            // file offset 0; the segment's place in the file is added back.
+            i.Target = (i.Offset & ~std::int64_t{0xFFFF}) | (x86.operands[0].imm & 0xFFFF);
+        }
+        out.push_back(std::move(i));
+    }
+    return out;
+}
+
+} // namespace dw::exe

@@ -1,0 +1,42 @@
+#pragma once
+
+// 16-bit x86 instructions decoded from a file's bytes, for the pattern library's build-time check
+// and for showing users what a match holds. The decoder behind it (Capstone) stays in the .cpp.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dw::exe {
+
+struct Instruction {
+    std::int64_t Offset = 0; // file offset of its first byte
+    int Size = 0;            // bytes, 1..15
+    std::string Text;        // mnemonic and operands, "add ax, 0x76c"; "db 0x.." when not valid
+    bool Valid = true;       // false: a byte that begins no instruction, or one cut off at the end
+    bool RelativeJump = false; // JMP, Jcc, LOOP, JCXZ with a displacement
+    bool RelativeCall = false; // CALL with a displacement
+    std::int64_t Target = -1;  // for a relative jump or call: the file offset it goes to,
+                               // within the same 64 KiB segment
+
+    bool operator==(const Instruction&) const = default;
+};
+
+class Disassembler {
+public:
+    Disassembler(); // 16-bit real-mode code
+    ~Disassembler();
+    Disassembler(const Disassembler&) = delete;
+    Disassembler& operator=(const Disassembler&) = delete;
+
+    // Decodes bytes that lie at file offset `offset`, one instruction after another to the end.
+    // A byte that begins no instruction is given as one invalid instruction of one byte, and the
+    // decoding goes on behind it, so every byte belongs to exactly one entry.
+    std::vector<Instruction> Decode(std::string_view bytes, std::int64_t offset = 0) const;
+
+private:
+    std::size_t handle_ = 0;
+};
+
+} // namespace dw::exe
