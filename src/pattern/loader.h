@@ -3,14 +3,12 @@
 // Reading pattern files: the line reader that passes over comments and blank lines.
 // TKRVSeek::LoadPatterns (scan/krvseek.h) builds on it.
 
+#include "pattern/limits.h"
 #include "platform/textfile.h"
 
 #include <string>
 
 namespace dw {
-
-// Longest line of a pattern file; the rest of a longer line is dropped.
-inline constexpr std::size_t PatternLineLimit = 255;
 
 // The next line that is not empty and does not begin (after spaces) with ";", "*" or a control
 // character; an empty text at the end of the file.
