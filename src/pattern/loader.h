@@ -11,7 +11,8 @@
 namespace dw {
 
 // The next line that is not empty and does not begin (after spaces) with ";", "*" or a control
-// character; an empty text at the end of the file.
+// character; an empty text at the end of the file. A line that is not skipped and is longer than
+// PatternLineLimit raises a user error naming its line number.
 std::string ReadPatternLine(TextReader& file);
 
 } // namespace dw
