@@ -6,6 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     nasm libunicorn-dev
+    clang-14 libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth poppler-utils faketime dosbox
 )
