@@ -1,6 +1,7 @@
 // FindLiteral and FindMatch over 1 MiB of real machine code: the C library of this system, or
 // this program itself where that is missing. Each run scans the whole buffer, instance after
-// instance, as the search loop does.
+// instance, as the search loop does. The worst case apart: long gaps over bytes that every
+// position accepts, with no instance, in a buffer the size of the search loop's window.
 
 #include "pattern/mmatch.h"
 
@@ -76,6 +77,22 @@ void BM_FindMatch(benchmark::State& state, const char* find) {
     ScanAll(state, [&](const std::uint8_t* data, int length) { return m.FindMatch(data, length); });
 }
 
+// "00 *FF 00 *FF ... 01" with state.range(0) gaps over zeros: every start and every gap length
+// fits until the last byte, which never comes.
+void BM_FindMatchManyGaps(benchmark::State& state) {
+    std::string find = "00";
+    for (std::int64_t gap = 0; gap < state.range(0); ++gap) {
+        find += " *FF 00";
+    }
+    dw::TMMatch m = Compiled((find + " 01").c_str());
+    constexpr int WindowSize = 4096;
+    const std::vector<std::uint8_t> zeros(WindowSize, 0x00);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(m.FindMatch(zeros.data(), WindowSize));
+    }
+    state.SetBytesProcessed(state.iterations() * WindowSize);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_FindLiteral, sub_1900, "2D 6C 07");
@@ -88,5 +105,7 @@ BENCHMARK_CAPTURE(BM_FindMatch, leading_set, "[2D 05] 6C 07");
 BENCHMARK_CAPTURE(BM_FindMatch, leading_variable, "%1 ?? %1 6C 07");
 BENCHMARK_CAPTURE(BM_FindMatch, common_literal_gap, "48 *08 C3");
 BENCHMARK_CAPTURE(BM_FindMatch, two_gaps, "48 *10 89 *10 C3");
+
+BENCHMARK(BM_FindMatchManyGaps)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

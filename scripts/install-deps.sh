@@ -20,6 +20,7 @@ case "$what" in
             groff-base desktop-file-utils appstream dpkg-dev fakeroot file
             fonts-wine libwine:i386
             bcc bin86 elks-libc
+            clang-14 libclang-rt-14-dev
         )
         ;;
     *)

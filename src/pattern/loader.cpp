@@ -73,9 +73,15 @@ void ComputeSchemeMasks(const MatchRecords& schemes, const MatchRecords& matches
 std::string ReadPatternLine(TextReader& file) {
     while (!file.AtEnd()) {
         std::string line = file.ReadLine(PatternLineLimit);
-        if (!IsSkippedLine(line)) {
-            return line;
+        if (IsSkippedLine(line)) {
+            continue; // a comment may run on as long as it likes
         }
+        if (file.LastLineCut()) {
+            RaiseUserError("Pattern file line %d is longer than %d characters,(%s)",
+                           static_cast<int>(file.LineNumber()), static_cast<int>(PatternLineLimit),
+                           file.Path());
+        }
+        return line;
     }
     return {};
 }

@@ -3,17 +3,16 @@
 // Reading pattern files: the line reader that passes over comments and blank lines.
 // TKRVSeek::LoadPatterns (scan/krvseek.h) builds on it.
 
+#include "pattern/limits.h"
 #include "platform/textfile.h"
 
 #include <string>
 
 namespace dw {
 
-// Longest line of a pattern file; the rest of a longer line is dropped.
-inline constexpr std::size_t PatternLineLimit = 255;
-
 // The next line that is not empty and does not begin (after spaces) with ";", "*" or a control
-// character; an empty text at the end of the file.
+// character; an empty text at the end of the file. A line that is not skipped and is longer than
+// PatternLineLimit raises a user error naming its line number.
 std::string ReadPatternLine(TextReader& file);
 
 } // namespace dw

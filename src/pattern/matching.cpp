@@ -1,98 +1,11 @@
+#include "pattern/failedtries.h"
 #include "pattern/mmatch.h"
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <optional>
-#include <unordered_set>
-#include <vector>
 
 namespace dw {
-
-// Gaps nest through the recursion, so a pattern with several gaps can try the same rest of the
-// pattern at the same data position many times over, within one start and from the next starts.
-// Whether that rest matches depends only on the data, where it starts and the variables it still
-// reads, so once a search has made many tries, a failed try is remembered for the rest of the
-// search and not repeated. Ordinary patterns never get that far and pay nothing for it. The
-// memory is bounded: when it is full it starts afresh.
-class TMMatch::FailedTries {
-public:
-    explicit FailedTries(const TMMatch& pattern) : pattern_(pattern) {}
-
-    // Counts a try; true once trying has gone on long enough to be worth remembering.
-    bool Remembering() {
-        if (plainTries_ < PlainTryLimit) {
-            ++plainTries_;
-            return false;
-        }
-        if (suffixVariables_.empty()) {
-            NoteSuffixVariables();
-        }
-        return true;
-    }
-
-    struct Key {
-        int element = 0;
-        int position = 0;
-        std::uint16_t bound = 0;
-        std::array<std::uint8_t, VariableCount> values{};
-        bool operator==(const Key&) const = default;
-    };
-
-    Key MakeKey(int element, int position) const {
-        Key key{element, position, 0, {}};
-        const std::uint16_t read = suffixVariables_[static_cast<std::size_t>(element)];
-        for (std::size_t v = 0; v < VariableCount; ++v) {
-            if ((read & (1U << v)) != 0 && pattern_.VarBound[v]) {
-                key.bound = static_cast<std::uint16_t>(key.bound | (1U << v));
-                key.values[v] = pattern_.VarValues[v];
-            }
-        }
-        return key;
-    }
-
-    bool Known(const Key& key) const { return failed_.contains(key); }
-    void Remember(const Key& key) {
-        if (failed_.size() >= MaxRemembered) {
-            failed_.clear();
-        }
-        failed_.insert(key);
-    }
-
-private:
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            std::size_t h =
-                std::hash<int>()(key.element) * 1000003U ^ std::hash<int>()(key.position);
-            h = h * 31U + key.bound;
-            for (const std::uint8_t value : key.values) {
-                h = h * 131U + value;
-            }
-            return h;
-        }
-    };
-
-    // The variables that find positions from each one on read.
-    void NoteSuffixVariables() {
-        const std::size_t count = pattern_.FindKinds.size();
-        suffixVariables_.assign(count + 1, 0);
-        for (std::size_t i = count; i-- > 0;) {
-            suffixVariables_[i] = suffixVariables_[i + 1];
-            const auto number = static_cast<unsigned char>(pattern_.FindBytes[i]);
-            if (pattern_.FindKind(i) == ElementKind::Variable && number < VariableCount) {
-                suffixVariables_[i] =
-                    static_cast<std::uint16_t>(suffixVariables_[i] | (1U << number));
-            }
-        }
-    }
-
-    static constexpr std::size_t PlainTryLimit = 1 << 16;
-    static constexpr std::size_t MaxRemembered = 1 << 18;
-    const TMMatch& pattern_;
-    std::size_t plainTries_ = 0;
-    std::vector<std::uint16_t> suffixVariables_;
-    std::unordered_set<Key, KeyHash> failed_;
-};
 
 int TMMatch::FindLiteral(const std::uint8_t* data, int length) const {
     // An anchor with fewer compiled bytes than counted elements (a stray "]") has nothing to look
@@ -129,7 +42,7 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
         std::count(FindKinds.begin(), FindKinds.end(), static_cast<char>(ElementKind::Gap));
     std::optional<FailedTries> tries;
     if (gapCount >= 2) {
-        tries.emplace(*this);
+        tries.emplace(*this, length);
     }
     // The bytes a leading set run accepts; other starts fail at once, as for a leading literal.
     std::array<bool, 256> setStarts{};
@@ -229,22 +142,18 @@ bool TMMatch::Match(const std::uint8_t* data, int length, int element, int posit
         const int largest = static_cast<std::uint8_t>(FindBytes[i]);
         const int next = static_cast<int>(i) + 1;
         for (int k = 0; k <= largest; ++k) {
-            const auto noted = VarBound;
-            std::optional<FailedTries::Key> key;
-            if (tries != nullptr && tries->Remembering()) {
-                key = tries->MakeKey(next, j + k);
-                if (tries->Known(*key)) {
-                    continue;
-                }
+            if (tries != nullptr && tries->Known(next, j + k)) {
+                continue;
             }
+            const auto noted = VarBound;
             if (Match(data, length, next, j + k, changed, tries)) {
                 return true;
             }
             if (changed) {
                 VarBound = noted;
             }
-            if (key) {
-                tries->Remember(*key);
+            if (tries != nullptr) {
+                tries->Remember(next, j + k);
             }
         }
         return false;

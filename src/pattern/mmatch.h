@@ -3,6 +3,8 @@
 // One compiled entry of a pattern file: a scheme record (anchor) or a match record (find text with
 // wildcards, replacement, name).
 
+#include "pattern/limits.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +13,13 @@
 
 namespace dw {
 
-enum class ElementKind : std::uint8_t { Literal = 0, AnyByte = 1, Variable = 2, SetMember = 3, Gap = 4 };
-
-inline constexpr int VariableCount = 11; // %0 .. %A
+enum class ElementKind : std::uint8_t {
+    Literal = 0,
+    AnyByte = 1,
+    Variable = 2,
+    SetMember = 3,
+    Gap = 4
+};
 
 // One symbol of a pattern text.
 struct Symbol {

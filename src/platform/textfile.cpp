@@ -71,6 +71,8 @@ std::string TextReader::ReadLine(std::size_t keep) {
     if (lastWasCR && line.size() == length) {
         line.pop_back();
     }
+    lastLineCut_ = line.size() < length - (lastWasCR ? 1 : 0);
+    ++lineNumber_;
     return line;
 }
 

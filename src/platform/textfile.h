@@ -21,6 +21,11 @@ public:
     // The next line without its end; only the first keep characters are kept, the rest of the
     // line is skipped. Throws EInOutError on a read error.
     std::string ReadLine(std::size_t keep = std::string::npos);
+    // Whether the line read last lost characters to its keep limit.
+    bool LastLineCut() const { return lastLineCut_; }
+    // Lines read so far, counting from 1: the number of the line read last.
+    std::size_t LineNumber() const { return lineNumber_; }
+    const std::string& Path() const { return path_; }
 
 private:
     bool Fill(); // false at the end of the file
@@ -29,6 +34,8 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::size_t lineNumber_ = 0;
+    bool lastLineCut_ = false;
 };
 
 // The platform's input/output error: what, the path in double quotes and the system's reason.

@@ -288,6 +288,54 @@ TEST(GeneratedInput, LongSearchesWithGapsFindWhatThePlainRulesFind) {
     }
 }
 
+// Several short gaps with variables bound before them and read after them, over data of three
+// byte values: the remembered failures must depend on those variables' values, or a try that
+// would match with other values is skipped.
+std::string GappedPattern(Generator& gen) {
+    static const char* pieces[] = {"00", "01", "%1", "%2", "%3", "??", "[00 02]"};
+    std::string text = pieces[gen.Below(7)];
+    const int gaps = 2 + gen.Below(3);
+    for (int g = 0; g < gaps; ++g) {
+        text += " *0" + std::to_string(gen.Below(6));
+        for (int n = gen.Below(3); n >= 0; --n) {
+            text += std::string(" ") + pieces[gen.Below(7)];
+        }
+    }
+    return text;
+}
+
+TEST(GeneratedInput, GappedPatternsWithVariablesFindWhatThePlainRulesFind) {
+    Generator gen(2000);
+    int found = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const std::string pattern = GappedPattern(gen);
+        TMMatch m = Compiled(pattern);
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(20 + gen.Below(120)));
+        for (auto& byte : data) {
+            byte = static_cast<std::uint8_t>(gen.Below(3));
+        }
+        SCOPED_TRACE(pattern + " in " + testing::Hex(data));
+        for (std::size_t start = 0; start < data.size();) {
+            const std::vector<std::uint8_t> rest(data.begin() + static_cast<std::ptrdiff_t>(start),
+                                                 data.end());
+            const int at = m.FindMatch(rest.data(), static_cast<int>(rest.size()));
+            PlainMatcher plain(m);
+            ASSERT_EQ(at, plain.Find(rest)) << "from " << start;
+            if (at < 0) {
+                break;
+            }
+            ++found;
+            for (std::size_t v = 1; v <= 3; ++v) {
+                if (plain.bound[v]) {
+                    ASSERT_EQ(m.VarValues[v], plain.values[v]) << "variable " << v;
+                }
+            }
+            start += static_cast<std::size_t>(at) + 1;
+        }
+    }
+    EXPECT_GT(found, 1000);
+}
+
 TEST(GeneratedInput, ManyLongGapsEndWithoutTryingEveryCombination) {
     // Without remembering failed tries this takes about 256^6 steps.
     TMMatch m = Compiled("?? *FF ?? *FF ?? *FF ?? *FF ?? *FF ?? *FF ?? 3D");

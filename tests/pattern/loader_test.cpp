@@ -100,11 +100,39 @@ TEST_F(Loader, ReadsLinesAsTheFormatSays) {
     EXPECT_EQ(Hex(seek.MatchList[1]->ReplaceBytes), "90 3F");
 }
 
-TEST_F(Loader, CutsLinesAfter255Characters) {
-    const std::string name(300, 'N');
-    const std::string find = "B8 " + std::string(300, '?');
-    Load("@ 0\nB8\n# " + name + "\n" + find + "\n??\n");
-    // "# " and 253 letters; "B8 " and 252 question marks, 126 elements
+TEST_F(Loader, RefusesALineLongerThan255CharactersByItsNumber) {
+    // A cut find text would match bytes that are no instance, so a long line is never cut.
+    const std::string longFind = "B8 " + std::string(253, '?');   // 256 characters
+    const std::string fullFind = "B8 " + std::string(252, '?');   // exactly 255
+    const std::string longName = "# " + std::string(254, 'N');    // 256
+    const std::string longComment = "; " + std::string(400, 'c'); // skipped, any length
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+    };
+    const std::vector<Case> cases = {
+        {"find text", "@ 0\r\nB8\r\n; note\r\n\r\n# A\r\n" + longFind + "\r\n??\r\n", 6},
+        {"header", "@ 0\nB8\n" + longName + "\nB8\n??\n", 3},
+        {"replacement, no line end", "@ 0\nB8\n# A\nB8\n" + std::string(256, '?'), 5},
+        {"scheme find text", "@ 0\n" + std::string(300, '0') + "\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = testing::OpenDescriptorCount();
+        try {
+            Load(c.text);
+            ADD_FAILURE() << "loaded";
+        } catch (const TUserException& e) {
+            EXPECT_EQ(e.what(), "Pattern file line " + std::to_string(c.line) +
+                                    " is longer than 255 characters,(" + (dir / "Pattern.KRV") +
+                                    ")");
+        }
+        EXPECT_EQ(testing::OpenDescriptorCount(), before);
+    }
+    EXPECT_EQ(Load("@ 0\r\nB8\r\n" + longComment + "\r\n# " + std::string(253, 'N') + "\r\n" +
+                   fullFind + "\r\n??\r\n"),
+              1);
     EXPECT_EQ(seek.MatchList[0]->Name, std::string(253, 'N'));
     EXPECT_EQ(seek.MatchList[0]->ElementCount, 1 + 126);
 }
