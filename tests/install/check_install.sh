@@ -11,7 +11,7 @@ cmake --install "$build_dir" --prefix "$prefix" > /dev/null
 folder="$prefix/lib/orvane-datewise"
 [ -d "$folder" ] || folder=$(dirname "$(find "$prefix" -name Pattern.KRV -print -quit)")
 status=0
-for file in datewise datewise-cli Pattern.KRV Search.KRV Pattern.Sav Search.Sav ZENTARO.HLP KORVA.SYS; do
+for file in datewise datewise-cli Pattern.KRV Search.KRV Pattern.Sav Search.Sav ZENTARO.HLP KORVA.SYS KORVALD.COM; do
     if [ ! -f "$folder/$file" ]; then
         echo "missing in the program folder: $file"
         status=1
