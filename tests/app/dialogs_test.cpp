@@ -297,6 +297,7 @@ private slots:
         const std::string before =
             "FILES=40\r\nBUFFERS=20\r\ndevice=c:\\old\\korva.sys 1900\r\nSHELL=C:\\COMMAND.COM\r\n";
         WindowFixture fixture(before);
+        WriteBytes(fixture.drive / "OLD/KORVA.SYS", ShippedDriver);
         FakeDriver driver;
         ConnectDateDevice(&driver);
         ModalAnswerer answerer;
@@ -315,14 +316,17 @@ private slots:
                  qPrintable(Report(answerer)));
         QCOMPARE(form.StartYear, std::int16_t{1980});
         QCOMPARE(ReadBytes(ConfigSysPath()),
-                 "FILES=40\r\nBUFFERS=20\r\nDEVICE=" + fixture.home.Path() +
-                     "/KORVA.SYS 1980\r\nSHELL=C:\\COMMAND.COM\r\n");
+                 std::string("FILES=40\r\nBUFFERS=20\r\nDEVICE=C:\\KORVA."
+                             "SYS 1980\r\nSHELL=C:\\COMMAND.COM\r\n"));
+        QCOMPARE(ReadBytes(AutoexecBatPath()),
+                 std::string("C:\\KORVALD.COM C:\\KORVA.SYS 1980\r\n"));
         QCOMPARE(driver.Years, std::vector<std::uint16_t>{1980});
     }
 
     void setRangeCancelTouchesNothingAndAnUnchangedOkStillWrites() {
         const std::string before = "DEVICE=C:\\OLD\\KORVA.SYS 1900\r\n";
         WindowFixture fixture(before);
+        WriteBytes(fixture.drive / "OLD/KORVA.SYS", ShippedDriver);
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         answerer.Expect("YearSetForm", [](QWidget* dialog) {
@@ -338,8 +342,7 @@ private slots:
         form.SetYear1Click();
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
-        QCOMPARE(ReadBytes(ConfigSysPath()),
-                 "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1950\r\n");
+        QCOMPARE(ReadBytes(ConfigSysPath()), std::string("DEVICE=C:\\KORVA.SYS 1950\r\n"));
     }
 
     void setRangeAfterAFailedStartUpShowsTheRebootNotice() {

@@ -323,6 +323,7 @@ void TMainForm::FormCreate() {
     }
     // An error here skips the rest; the program then runs on with what was set.
     Guarded(this, [this] {
+        UpdateHostPathLines(Homepath());
         DeviceRegistered = DeviceLinePresent();
         if (!DeviceRegistered) {
             if (CurrentQuestions().MessageBox(BoxKind::Confirmation,
