@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/rundriver.h"
 #include "cli/cliargs.h"
+#include "cli/runcommand.h"
 #include "cli/terminaldisplay.h"
 #include "cli/terminalquestions.h"
 #include "platform/exceptions.h"
@@ -43,6 +44,9 @@ int ReportError(TerminalDisplay& display, const char* message) {
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
+    if (!args.empty() && args.front() == "run") {
+        return RunDosCommand({args.begin() + 1, args.end()}, homeDir);
+    }
     const ParseResult parsed = ParseArguments(args, homeDir, WritableHomeDir(homeDir));
     if (parsed.Help) {
         std::fputs(UsageText().c_str(), stdout);
@@ -57,8 +61,8 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
     const bool errorsOnTerminal = ::isatty(STDERR_FILENO) == 1;
     TerminalDisplay display(stdout, stderr, errorsOnTerminal);
     // Questions go to standard error: ask only where someone can both read and answer them.
-    TerminalQuestions questions(run.Given, errorsOnTerminal && ::isatty(STDIN_FILENO) == 1, std::cin,
-                                std::cerr, [&display] { display.EraseProgress(); });
+    TerminalQuestions questions(run.Given, errorsOnTerminal && ::isatty(STDIN_FILENO) == 1,
+                                std::cin, std::cerr, [&display] { display.EraseProgress(); });
     EngineHooks hooks(display, questions);
     TerminalQuestions::CatchInterrupt();
     // A reader that goes away (a pipe into head) must not kill a run between clearing a file's
