@@ -5,17 +5,21 @@
 #include "app/ui/infounit.h"
 #include "app/ui/modask.h"
 #include "app/ui/option.h"
+#include "app/ui/rundos.h"
 #include "app/ui/yearset.h"
 #include "platform/exceptions.h"
 #include "platform/korvaproto.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -443,6 +447,37 @@ private slots:
         QTest::mouseDClick(form.Logo, Qt::LeftButton);
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
+    }
+
+    // The window year comes from the device line in drive C:; a program that is not there is
+    // reported in the error box, and Cancel starts nothing.
+    void runInDosboxAsksForProgramDateAndWindow() {
+        WindowFixture fixture(DeviceLine(1980) + "\r\n");
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        DosRunRequest asked;
+        const std::string missing = fixture.tree / "MISSING.COM";
+        answerer.Expect("RunDosForm", [&](QWidget* dialog) {
+            auto* run = static_cast<ui::TRunDosForm*>(dialog);
+            QCOMPARE(run->EditWindow->value(), 1980);
+            run->EditProgram->setText(QString::fromStdString(missing));
+            run->EditDate->setDateTime(QDateTime(QDate(1999, 12, 31), QTime(23, 58)));
+            asked = run->Request();
+            run->OKBtn->click();
+        });
+        answerer.Press("ErrorBox", "OK");
+        answerer.Press("RunDosForm", "Cancel");
+        form.RunDosBox1->trigger();
+        form.RunDosBox1->trigger();
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
+        QCOMPARE(asked.Program, missing);
+        QCOMPARE(asked.Date, std::string("1999-12-31T23:58"));
+        QCOMPARE(asked.WindowYear, std::int16_t{1980});
+        QVERIFY(!asked.Capture);
+        QCOMPARE(answerer.Answered[2].text,
+                 QString::fromStdString("program \"" + missing + "\" not found."));
+        QVERIFY(form.findChildren<QProcess*>().isEmpty());
     }
 
     void setRangeWriteErrorKeepsTheNewYear() {
