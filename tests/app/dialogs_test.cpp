@@ -480,6 +480,33 @@ private slots:
         QVERIFY(form.findChildren<QProcess*>().isEmpty());
     }
 
+    // DOSBox runs on its own; the session's folder goes when it ends.
+    void dosboxWindowRunRemovesItsSessionWhenDosboxEnds() {
+        if (FindOnPath("dosbox").empty()) {
+            QSKIP("DOSBox is not installed");
+        }
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        const std::string bin = std::getenv("DATEWISE_BIN_DIR");
+        for (const char* shipped : {"KORVA.SYS", "KORVALD.COM"}) {
+            std::filesystem::copy_file(bin + "/" + shipped, fixture.home / shipped,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        WriteBytes(fixture.tree / "EXIT3.COM", "\xB8\x03\x4C\xCD\x21");
+        DosRunRequest request;
+        request.Program = fixture.tree / "EXIT3.COM";
+        request.Capture = true; // no window on a test machine
+        ui::StartDosboxWindow(&form, request, fixture.home.Path());
+        const auto running = form.findChildren<QProcess*>();
+        QCOMPARE(running.size(), 1);
+        const std::string folder = running.front()->workingDirectory().toStdString();
+        QVERIFY(std::filesystem::exists(folder + "/E/DWRUN.BAT"));
+        QTRY_VERIFY_WITH_TIMEOUT(form.findChildren<QProcess*>().isEmpty(), 30000);
+        QVERIFY(!std::filesystem::exists(folder));
+        QVERIFY(std::filesystem::exists(fixture.drive / "KORVA.SYS")); // drive C: stays
+    }
+
     void setRangeWriteErrorKeepsTheNewYear() {
         WindowFixture fixture;
         ModalAnswerer answerer;
