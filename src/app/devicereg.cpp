@@ -172,8 +172,9 @@ bool DeviceLinePresent() {
 
 std::optional<std::int16_t> DeviceLineYear() {
     for (const std::string& line : ReadConfigLines()) {
-        if (const auto word = FindDriverWord(line)) {
-            return YearAfter(word->rest);
+        const auto word = FindDriverWord(line);
+        if (const auto year = word ? YearAfter(word->rest) : std::nullopt) {
+            return year;
         }
     }
     return std::nullopt;

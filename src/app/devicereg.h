@@ -38,7 +38,7 @@ std::vector<std::string> ReadConfigLines();
 // a bare name from the root of C:) exists in drive C:.
 bool DeviceLinePresent();
 
-// The first year on the first line of CONFIG.SYS that names the driver, when it has one.
+// The year on the first line of CONFIG.SYS that names the driver with a start year after it.
 std::optional<std::int16_t> DeviceLineYear();
 
 // Earlier versions named the driver by its host path ("DEVICE=/opt/tools/KORVA.SYS 1980"), which
