@@ -1,5 +1,6 @@
 #include "app/devicereg.h"
 
+#include "app/drivec.h"
 #include "platform/asciicase.h"
 #include "platform/datedevice.h"
 #include "platform/exceptions.h"
@@ -7,6 +8,7 @@
 #include "platform/korvaproto.h"
 #include "platform/textfile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -14,14 +16,17 @@ namespace dw {
 
 namespace {
 
+constexpr std::string_view WordBreaks = " \t=,;";
+constexpr std::int16_t FirstYearMin = 100;
+constexpr std::int16_t FirstYearMax = 9899;
+
 [[noreturn]] void RaiseWriteError(const std::string& path, const std::string& why) {
     throw EInOutError("Write error in file \"" + path + "\": " + why);
 }
 
-// A read-only CONFIG.SYS is refused as DOS would. The text-file writer replaces the file whole or
-// not at all, so a full disk never leaves a truncated boot configuration behind.
-void WriteConfigLines(const std::vector<std::string>& lines) {
-    const std::string path = ConfigSysPath();
+// A read-only file is refused as DOS would. The text-file writer replaces the file whole or not
+// at all, so a full disk never leaves a truncated boot configuration behind.
+void WriteDriveCLines(const std::string& path, const std::vector<std::string>& lines) {
     if (const auto entry = ReadFileInfo(path); entry && (entry->Attr & faReadOnly) != 0) {
         RaiseWriteError(path, "it is read-only");
     }
@@ -33,31 +38,119 @@ void WriteConfigLines(const std::vector<std::string>& lines) {
     WriteTextLines(path, lines);
 }
 
-} // namespace
-
-bool NamesDriver(std::string_view line) {
-    return UpperAscii(line).find("KORVA.SYS") != std::string::npos;
-}
-
-std::string DeviceLine(const std::string& homeDir, std::int16_t year) {
-    return "DEVICE=" + homeDir + PathDelim + "KORVA.SYS " + std::to_string(year);
-}
-
-std::vector<std::string> ReadConfigLines() {
+std::vector<std::string> ReadDriveCLines(const std::string& path) {
     std::vector<std::string> lines;
-    const std::string path = ConfigSysPath();
     if (!FileExists(path)) {
         return lines;
     }
     TextReader reader(path);
     if (!reader.IsOpen()) {
-        // Going on with no lines would replace the whole file by the device line.
+        // Going on with no lines would replace the whole file by one line.
         throw EInOutError("Cannot open file \"" + path + "\"");
     }
     while (!reader.AtEnd()) {
         lines.push_back(reader.ReadLine());
     }
     return lines;
+}
+
+// Every line that names puts line in its place, or line goes first.
+void PutLine(std::vector<std::string>& lines, const std::string& line,
+             bool (*names)(std::string_view)) {
+    bool replaced = false;
+    for (std::string& each : lines) {
+        if (names(each)) {
+            each = line;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        lines.insert(lines.begin(), line);
+    }
+}
+
+// The word of line that holds the driver's name, and the rest of the line behind it.
+struct DriverWord {
+    std::string_view path;
+    std::string_view rest;
+};
+
+std::optional<DriverWord> FindDriverWord(std::string_view line) {
+    const auto at = UpperAscii(line).find(DriverFileName);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto before = line.substr(0, at).find_last_of(WordBreaks);
+    const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
+    const std::size_t end = std::min(line.find_first_of(WordBreaks, at), line.size());
+    return DriverWord{line.substr(begin, end - begin), line.substr(end)};
+}
+
+// The first parameter behind the driver, when it is a start year Set Range could have chosen.
+std::optional<std::int16_t> YearAfter(std::string_view rest) {
+    const auto begin = rest.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view word = rest.substr(begin, rest.find_first_of(" \t", begin) - begin);
+    if (word.empty() || word.size() > 4 || word.find_first_not_of("0123456789") != word.npos) {
+        return std::nullopt;
+    }
+    const int year = std::stoi(std::string(word));
+    if (year < FirstYearMin || year > FirstYearMax) {
+        return std::nullopt;
+    }
+    return static_cast<std::int16_t>(year);
+}
+
+// The year of "DEVICE=/a/host/path/KORVA.SYS year" as earlier versions wrote it (1950 when it
+// has none), or empty for any other line. The host path may hold blanks.
+std::optional<std::int16_t> HostPathDeviceLineYear(std::string_view line) {
+    const std::string upper = UpperAscii(line);
+    const auto keyword = upper.find_first_not_of(" \t");
+    if (keyword == std::string::npos || upper.compare(keyword, 7, "DEVICE=") != 0) {
+        return std::nullopt;
+    }
+    const std::size_t pathBegin = keyword + 7;
+    const auto name = upper.find(DriverFileName, pathBegin);
+    if (name == std::string::npos || upper[pathBegin] != '/' || upper[name - 1] != '/') {
+        return std::nullopt;
+    }
+    const std::size_t pathEnd = name + DriverFileName.size();
+    if (pathEnd < line.size() && WordBreaks.find(line[pathEnd]) == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return YearAfter(line.substr(pathEnd)).value_or(DefaultStartYear);
+}
+
+void WriteLoaderLine(std::int16_t year) {
+    const std::string path = AutoexecBatPath();
+    std::vector<std::string> lines = ReadDriveCLines(path);
+    PutLine(lines, LoaderLine(year), NamesLoader);
+    WriteDriveCLines(path, lines);
+}
+
+} // namespace
+
+bool NamesDriver(std::string_view line) {
+    return UpperAscii(line).find(DriverFileName) != std::string::npos;
+}
+
+bool NamesLoader(std::string_view line) {
+    return UpperAscii(line).find("KORVALD") != std::string::npos;
+}
+
+std::string DeviceLine(std::int16_t year) {
+    return "DEVICE=" + std::string(DriverDosPath) + " " + std::to_string(year);
+}
+
+std::string LoaderLine(std::int16_t year) {
+    return std::string(LoaderDosPath) + " " + std::string(DriverDosPath) + " " +
+           std::to_string(year);
+}
+
+std::vector<std::string> ReadConfigLines() {
+    return ReadDriveCLines(ConfigSysPath());
 }
 
 bool DeviceLinePresent() {
@@ -67,11 +160,41 @@ bool DeviceLinePresent() {
     }
     TextReader reader(path);
     while (reader.IsOpen() && !reader.AtEnd()) {
-        if (NamesDriver(reader.ReadLine())) {
+        const std::string line = reader.ReadLine();
+        const auto word = FindDriverWord(line);
+        if (word && FileOnDriveC(word->path)) {
             return true;
         }
     }
     return false;
+}
+
+std::optional<std::int16_t> DeviceLineYear() {
+    for (const std::string& line : ReadConfigLines()) {
+        const auto word = FindDriverWord(line);
+        if (const auto year = word ? YearAfter(word->rest) : std::nullopt) {
+            return year;
+        }
+    }
+    return std::nullopt;
+}
+
+bool UpdateHostPathLines(const std::string& homeDir) {
+    std::vector<std::string> lines = ReadConfigLines();
+    std::optional<std::int16_t> firstYear;
+    for (std::string& line : lines) {
+        if (const auto year = HostPathDeviceLineYear(line)) {
+            line = DeviceLine(*year);
+            firstYear = firstYear.value_or(*year);
+        }
+    }
+    if (!firstYear) {
+        return false;
+    }
+    InstallDriverFiles(homeDir);
+    WriteLoaderLine(*firstYear);
+    WriteDriveCLines(ConfigSysPath(), lines);
+    return true;
 }
 
 bool RegisterDevice(std::int16_t year, const std::string& homeDir, bool deviceRegistered,
@@ -80,18 +203,11 @@ bool RegisterDevice(std::int16_t year, const std::string& homeDir, bool deviceRe
     if (year <= 0) {
         year = DefaultStartYear;
     }
-    const std::string deviceLine = DeviceLine(homeDir, year);
-    bool replaced = false;
-    for (std::string& line : lines) {
-        if (NamesDriver(line)) {
-            line = deviceLine;
-            replaced = true;
-        }
-    }
-    if (!replaced) {
-        lines.insert(lines.begin(), deviceLine);
-    }
-    WriteConfigLines(lines);
+    PutLine(lines, DeviceLine(year), NamesDriver);
+    // CONFIG.SYS last: its line counts as present only once the driver is in place.
+    InstallDriverFiles(homeDir);
+    WriteLoaderLine(year);
+    WriteDriveCLines(ConfigSysPath(), lines);
 
     if (deviceRegistered) {
         NotifyDriver(year);

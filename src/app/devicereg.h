@@ -1,11 +1,13 @@
 #pragma once
 
-// The device line for the date driver in CONFIG.SYS of drive C:, and telling a resident driver
-// about a new start year.
+// The device line for the date driver in CONFIG.SYS of drive C:, the loader line in its
+// AUTOEXEC.BAT for emulators that read no CONFIG.SYS, and telling a resident driver about a new
+// start year. Both lines name the driver by its DOS path, never by a host path.
 
 #include "run/questions.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,19 +25,35 @@ inline constexpr std::string_view RebootNotice =
 // A line names the driver when its upper-case form contains KORVA.SYS anywhere.
 bool NamesDriver(std::string_view line);
 
-// "DEVICE=" + homeDir + "/KORVA.SYS " + year.
-std::string DeviceLine(const std::string& homeDir, std::int16_t year);
+// A line of AUTOEXEC.BAT names the loader when its upper-case form contains KORVALD.
+bool NamesLoader(std::string_view line);
+
+// "DEVICE=C:\KORVA.SYS " + year.
+std::string DeviceLine(std::int16_t year);
+// "C:\KORVALD.COM C:\KORVA.SYS " + year: the same load, done by the loader.
+std::string LoaderLine(std::int16_t year);
 
 // The lines of CONFIG.SYS, whole; empty when the file does not exist.
 std::vector<std::string> ReadConfigLines();
 
-// CONFIG.SYS exists and one of its lines names the driver.
+// One of the lines of CONFIG.SYS names the driver, and the driver that line names (its DOS path,
+// a bare name from the root of C:) exists in drive C:.
 bool DeviceLinePresent();
 
-// Writes the device line for year (0 or less: 1950) in place of every line naming the driver, or
-// as the first line; then notifies the resident driver when deviceRegistered, else shows the
-// reboot notice (asked of questions) and, on OK, ends the session. Always returns true; write
-// errors leave as exceptions with CONFIG.SYS as it was.
+// The year on the first line of CONFIG.SYS that names the driver with a start year after it.
+std::optional<std::int16_t> DeviceLineYear();
+
+// Earlier versions named the driver by its host path ("DEVICE=/opt/tools/KORVA.SYS 1980"), which
+// no DOS can open. Rewrites such lines to the DOS form with their year, with the driver, the
+// loader and the AUTOEXEC.BAT line put into drive C: beside them. Returns whether it rewrote.
+bool UpdateHostPathLines(const std::string& homeDir);
+
+// Copies the driver and the loader from homeDir into drive C:, writes the loader line for year
+// (0 or less: 1950) in place of every AUTOEXEC.BAT line naming the loader and the device line in
+// place of every CONFIG.SYS line naming the driver, or each as the first line; then notifies the
+// resident driver when deviceRegistered, else shows the reboot notice and, on OK, ends the
+// session (the notice is asked of questions). Always returns true; write errors leave as
+// exceptions with the file as it was.
 bool RegisterDevice(std::int16_t year, const std::string& homeDir, bool deviceRegistered,
                     Questions& questions);
 

@@ -191,6 +191,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args, const std::stri
 
 std::string UsageText() {
     return "Usage: datewise-cli search|fix|wide|undo [options] TARGET\n"
+           "       datewise-cli run [--date YYYY-MM-DD[THH:MM]] [--window YEAR] [--capture]\n"
+           "                        PROGRAM [ARGS...]   (see datewise-cli run --help)\n"
            "\n"
            "TARGET is a directory, a file, or a directory with a mask such as apps/*.EXE.\n"
            "\n"

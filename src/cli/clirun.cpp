@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "app/rundriver.h"
 #include "cli/cliargs.h"
+#include "cli/runcommand.h"
 #include "cli/terminaldisplay.h"
 #include "cli/terminalquestions.h"
 #include "platform/exceptions.h"
@@ -27,6 +28,9 @@ int ReportError(TerminalDisplay& display, const char* message) {
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
+    if (!args.empty() && args.front() == "run") {
+        return RunDosCommand({args.begin() + 1, args.end()}, homeDir);
+    }
     const ParseResult parsed = ParseArguments(args, homeDir, WritableHomeDir(homeDir));
     if (parsed.Help) {
         std::fputs(UsageText().c_str(), stdout);

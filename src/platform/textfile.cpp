@@ -82,13 +82,17 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
         text += line;
         text += "\r\n";
     }
+    WriteFileBytes(path, text);
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
     const std::string sibling = path + ".new";
     File file = File::Create(sibling);
     if (!file.IsOpen()) {
         RaiseInOutError("Cannot create file", path, file.LastError());
     }
-    const auto size = static_cast<std::int64_t>(text.size());
-    if (file.Write(text.data(), size) != size) {
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (file.Write(bytes.data(), size) != size) {
         const int error = file.LastError();
         file.Close();
         DeleteFile(sibling);
@@ -102,6 +106,25 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
         const int error = errno;
         DeleteFile(sibling);
         RaiseInOutError("Write error in file", path, error);
+    }
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    File file = File::Open(path, File::Mode::Read);
+    if (!file.IsOpen()) {
+        RaiseInOutError("Cannot open file", path, file.LastError());
+    }
+    std::string bytes;
+    char block[4096];
+    for (;;) {
+        const std::int64_t got = file.Read(block, sizeof block);
+        if (got < 0) {
+            RaiseInOutError("Read error in file", path, file.LastError());
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(block, static_cast<std::size_t>(got));
     }
 }
 

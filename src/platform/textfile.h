@@ -47,4 +47,10 @@ private:
 // the file cannot be written completely.
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
+// The same safe replacement for bytes as they are.
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// The whole file. Throws EInOutError naming the path when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
 } // namespace dw

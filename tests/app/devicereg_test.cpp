@@ -1,6 +1,8 @@
-// The device line in CONFIG.SYS of drive C:, the resident driver and the reboot notice.
+// The device line in CONFIG.SYS of drive C:, the loader line in its AUTOEXEC.BAT, the driver files
+// put beside them, the resident driver and the reboot notice.
 
 #include "app/devicereg.h"
+#include "app/drivec.h"
 #include "platform/datedevice.h"
 #include "platform/exceptions.h"
 #include "platform/korvaproto.h"
@@ -47,9 +49,14 @@ protected:
     ScriptedQuestions questions;
     FakeDriver driver;
     std::vector<int> sessionEnds;
-    const std::string home = "/opt/tools";
+    TempDir shipped;
+    const std::string home = shipped.Path();
+    const std::string driverBytes = std::string("KORVA\0\xFF", 7);
+    const std::string loaderBytes = "KORVALD";
 
     void SetUp() override {
+        WriteBytes(shipped / "KORVA.SYS", driverBytes);
+        WriteBytes(shipped / "KORVALD.COM", loaderBytes);
         SetDriveCDir(drive.Path());
         ConnectDateDevice(&driver);
         SetEndSessionHandler([this](int code) {
@@ -64,27 +71,40 @@ protected:
     }
     std::string Config() const { return ReadBytes(ConfigSysPath()); }
     void SetConfig(const std::string& text) const { WriteBytes(ConfigSysPath(), text); }
+    std::string Autoexec() const { return ReadBytes(AutoexecBatPath()); }
 };
 
-TEST_F(DeviceRegTest, PresenceTestLooksForTheDriverNameInAnyLine) {
+// A line counts only when the driver it names lies in drive C:, as DOS would look for it.
+TEST_F(DeviceRegTest, PresenceTestWantsALineNamingADriverInDriveC) {
     struct Case {
         const char* name;
         std::optional<std::string> config; // nullopt: no CONFIG.SYS
+        const char* driverAt;              // inside drive C:; nullptr: no driver there
         bool present;
     };
     const Case cases[] = {
-        {"missing file", std::nullopt, false},
-        {"empty file", "", false},
-        {"other lines only", "FILES=40\r\nBUFFERS=20\r\n", false},
-        {"lower case device line", "FILES=40\r\ndevice=c:\\old\\korva.sys 1900\r\n", true},
-        {"remark line", "REM Korva.Sys was here\r\n", true},
-        {"parameter of another line", "INSTALL=C:\\X.EXE /D:KORVA.SYS\n", true},
-        {"near miss", "DEVICE=C:\\KORVA.SY\r\nDEVICE=C:\\KORVASYS\r\n", false},
+        {"missing file", std::nullopt, "KORVA.SYS", false},
+        {"empty file", "", "KORVA.SYS", false},
+        {"other lines only", "FILES=40\r\nBUFFERS=20\r\n", "KORVA.SYS", false},
+        {"the line this program writes", "DEVICE=C:\\KORVA.SYS 1950\r\n", "KORVA.SYS", true},
+        {"the line without the driver", "DEVICE=C:\\KORVA.SYS 1950\r\n", nullptr, false},
+        {"lower case line, driver in a folder", "FILES=40\r\ndevice=c:\\old\\korva.sys 1900\r\n",
+         "OLD/KORVA.SYS", true},
+        {"folder of the line is empty", "device=c:\\old\\korva.sys 1900\r\n", "KORVA.SYS", false},
+        {"remark line, bare name from the root", "REM Korva.Sys was here\r\n", "KORVA.SYS", true},
+        {"driver on another drive", "DEVICE=D:\\KORVA.SYS 1950\r\n", "KORVA.SYS", false},
+        {"host path of an old build folder", "DEVICE=/old/build/bin/KORVA.SYS 1950\r\n",
+         "KORVA.SYS", false},
+        {"near miss", "DEVICE=C:\\KORVA.SY\r\nDEVICE=C:\\KORVASYS\r\n", "KORVA.SYS", false},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(ConfigSysPath());
+        std::filesystem::remove_all(drive.Path());
+        std::filesystem::create_directory(drive.Path());
         if (c.config) {
             SetConfig(*c.config);
+        }
+        if (c.driverAt != nullptr) {
+            WriteBytes(drive / c.driverAt, driverBytes);
         }
         EXPECT_EQ(DeviceLinePresent(), c.present) << c.name;
     }
@@ -98,18 +118,18 @@ TEST_F(DeviceRegTest, WriterReplacesEveryDriverLineOrInsertsOneFirst) {
         std::string after;
     };
     const Case cases[] = {
-        {"missing file is created", std::nullopt, 1950, "DEVICE=/opt/tools/KORVA.SYS 1950\r\n"},
+        {"missing file is created", std::nullopt, 1950, "DEVICE=C:\\KORVA.SYS 1950\r\n"},
         {"third line replaced in its place",
          "FILES=40\r\nBUFFERS=20\r\ndevice=c:\\old\\korva.sys 1900\r\nSHELL=COMMAND.COM\r\n", 1980,
-         "FILES=40\r\nBUFFERS=20\r\nDEVICE=/opt/tools/KORVA.SYS 1980\r\nSHELL=COMMAND.COM\r\n"},
+         "FILES=40\r\nBUFFERS=20\r\nDEVICE=C:\\KORVA.SYS 1980\r\nSHELL=COMMAND.COM\r\n"},
         {"two driver lines both replaced", "REM korva.sys\r\nFILES=40\r\nDEVICE=KORVA.SYS\r\n",
-         2001,
-         "DEVICE=/opt/tools/KORVA.SYS 2001\r\nFILES=40\r\nDEVICE=/opt/tools/KORVA.SYS 2001\r\n"},
+         2001, "DEVICE=C:\\KORVA.SYS 2001\r\nFILES=40\r\nDEVICE=C:\\KORVA.SYS 2001\r\n"},
+        {"a host path line becomes the DOS line", "DEVICE=/opt/tools/KORVA.SYS 1950\r\n", 1980,
+         "DEVICE=C:\\KORVA.SYS 1980\r\n"},
         {"no driver line: new first line, lone LF and missing end repaired", "FILES=40\nBUFFERS=20",
-         1950, "DEVICE=/opt/tools/KORVA.SYS 1950\r\nFILES=40\r\nBUFFERS=20\r\n"},
-        {"year 0 written as 1950", "DEVICE=KORVA.SYS 1900\r\n", 0,
-         "DEVICE=/opt/tools/KORVA.SYS 1950\r\n"},
-        {"negative year written as 1950", std::nullopt, -7, "DEVICE=/opt/tools/KORVA.SYS 1950\r\n"},
+         1950, "DEVICE=C:\\KORVA.SYS 1950\r\nFILES=40\r\nBUFFERS=20\r\n"},
+        {"year 0 written as 1950", "DEVICE=KORVA.SYS 1900\r\n", 0, "DEVICE=C:\\KORVA.SYS 1950\r\n"},
+        {"negative year written as 1950", std::nullopt, -7, "DEVICE=C:\\KORVA.SYS 1950\r\n"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(ConfigSysPath());
@@ -125,7 +145,7 @@ TEST_F(DeviceRegTest, LongLinesAreKeptWhole) {
     const std::string longLine = "REM " + std::string(400, 'x');
     SetConfig(longLine + "\r\n");
     RegisterDevice(1950, home, true, questions);
-    EXPECT_EQ(Config(), "DEVICE=/opt/tools/KORVA.SYS 1950\r\n" + longLine + "\r\n");
+    EXPECT_EQ(Config(), "DEVICE=C:\\KORVA.SYS 1950\r\n" + longLine + "\r\n");
 }
 
 TEST_F(DeviceRegTest, RegisteredDeviceNotifiesTheResidentDriverWithoutNotice) {
@@ -185,8 +205,76 @@ TEST_F(DeviceRegTest, FirstWriteCreatesTheDriveCFolder) {
     SetDriveCDir(drive / "data/OrvaneDateWisePlus/drive_c");
     EXPECT_FALSE(DeviceLinePresent());
     RegisterDevice(1950, home, true, questions);
-    EXPECT_EQ(Config(), "DEVICE=/opt/tools/KORVA.SYS 1950\r\n");
+    EXPECT_EQ(Config(), "DEVICE=C:\\KORVA.SYS 1950\r\n");
     EXPECT_TRUE(DeviceLinePresent());
+}
+
+TEST_F(DeviceRegTest, FreshDriveCGetsTheDriverTheLoaderAndBothLines) {
+    RegisterDevice(1980, home, true, questions);
+    EXPECT_EQ(ReadBytes(drive / "KORVA.SYS"), driverBytes);
+    EXPECT_EQ(ReadBytes(drive / "KORVALD.COM"), loaderBytes);
+    EXPECT_EQ(Config(), "DEVICE=C:\\KORVA.SYS 1980\r\n");
+    EXPECT_EQ(Autoexec(), "C:\\KORVALD.COM C:\\KORVA.SYS 1980\r\n");
+    EXPECT_TRUE(DeviceLinePresent());
+    EXPECT_EQ(DeviceLineYear(), std::int16_t{1980});
+}
+
+TEST_F(DeviceRegTest, SetRangeKeepsTheLoaderLineInStepAndRenewsAStaleDriver) {
+    WriteBytes(AutoexecBatPath(),
+               "@ECHO OFF\r\nc:\\old\\korvald c:\\old\\korva.sys 1900\r\nPATH C:\\DOS\r\n");
+    WriteBytes(drive / "KORVA.SYS", "an older build");
+    RegisterDevice(1990, home, true, questions);
+    EXPECT_EQ(Autoexec(), "@ECHO OFF\r\nC:\\KORVALD.COM C:\\KORVA.SYS 1990\r\nPATH C:\\DOS\r\n");
+    EXPECT_EQ(ReadBytes(drive / "KORVA.SYS"), driverBytes);
+
+    RegisterDevice(1901, home, true, questions);
+    EXPECT_EQ(Autoexec(), "@ECHO OFF\r\nC:\\KORVALD.COM C:\\KORVA.SYS 1901\r\nPATH C:\\DOS\r\n");
+    EXPECT_EQ(Config(), "DEVICE=C:\\KORVA.SYS 1901\r\n");
+}
+
+TEST_F(DeviceRegTest, MissingShippedDriverWritesNoLine) {
+    std::filesystem::remove(shipped / "KORVA.SYS");
+    EXPECT_THROW(RegisterDevice(1950, home, true, questions), EInOutError);
+    EXPECT_FALSE(std::filesystem::exists(ConfigSysPath()));
+    EXPECT_FALSE(DeviceLinePresent());
+}
+
+// Lines that earlier versions wrote with the host path of the program's folder.
+TEST_F(DeviceRegTest, HostPathLinesAreRewrittenKeepingTheirYear) {
+    struct Case {
+        const char* name;
+        std::string before;
+        bool rewritten;
+        std::string after;
+        std::string autoexec; // empty: none written
+    };
+    const Case cases[] = {
+        {"year kept, other lines kept",
+         "FILES=40\r\nDEVICE=/home/u/build/bin/KORVA.SYS 1980\r\nBUFFERS=20\r\n", true,
+         "FILES=40\r\nDEVICE=C:\\KORVA.SYS 1980\r\nBUFFERS=20\r\n",
+         "C:\\KORVALD.COM C:\\KORVA.SYS 1980\r\n"},
+        {"a folder with a blank, lower case keyword", "device=/home/my dir/KORVA.SYS 2001\r\n",
+         true, "DEVICE=C:\\KORVA.SYS 2001\r\n", "C:\\KORVALD.COM C:\\KORVA.SYS 2001\r\n"},
+        {"no year: the default", "DEVICE=/opt/x/KORVA.SYS\r\n", true,
+         "DEVICE=C:\\KORVA.SYS 1950\r\n", "C:\\KORVALD.COM C:\\KORVA.SYS 1950\r\n"},
+        {"DOS lines stay", "DEVICE=C:\\OLD\\KORVA.SYS 1900\r\nREM /x/KORVA.SYS\r\n", false,
+         "DEVICE=C:\\OLD\\KORVA.SYS 1900\r\nREM /x/KORVA.SYS\r\n", ""},
+        {"another file of that name stays", "DEVICE=/opt/x/KORVA.SYS.OLD 1980\r\n", false,
+         "DEVICE=/opt/x/KORVA.SYS.OLD 1980\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(drive.Path());
+        std::filesystem::create_directory(drive.Path());
+        SetConfig(c.before);
+        EXPECT_EQ(UpdateHostPathLines(home), c.rewritten) << c.name;
+        EXPECT_EQ(Config(), c.after) << c.name;
+        EXPECT_EQ(std::filesystem::exists(AutoexecBatPath()), !c.autoexec.empty()) << c.name;
+        if (!c.autoexec.empty()) {
+            EXPECT_EQ(Autoexec(), c.autoexec) << c.name;
+            EXPECT_TRUE(DeviceLinePresent()) << c.name;
+        }
+    }
+    EXPECT_TRUE(questions.MessageBoxes.empty());
 }
 
 TEST_F(DeviceRegTest, DriveCDefaultsToThePerUserDataFolder) {

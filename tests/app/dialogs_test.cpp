@@ -5,17 +5,21 @@
 #include "app/ui/infounit.h"
 #include "app/ui/modask.h"
 #include "app/ui/option.h"
+#include "app/ui/rundos.h"
 #include "app/ui/yearset.h"
 #include "platform/exceptions.h"
 #include "platform/korvaproto.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
+#include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -297,6 +301,7 @@ private slots:
         const std::string before =
             "FILES=40\r\nBUFFERS=20\r\ndevice=c:\\old\\korva.sys 1900\r\nSHELL=C:\\COMMAND.COM\r\n";
         WindowFixture fixture(before);
+        WriteBytes(fixture.drive / "OLD/KORVA.SYS", ShippedDriver);
         FakeDriver driver;
         ConnectDateDevice(&driver);
         ModalAnswerer answerer;
@@ -315,14 +320,17 @@ private slots:
                  qPrintable(Report(answerer)));
         QCOMPARE(form.StartYear, std::int16_t{1980});
         QCOMPARE(ReadBytes(ConfigSysPath()),
-                 "FILES=40\r\nBUFFERS=20\r\nDEVICE=" + fixture.home.Path() +
-                     "/KORVA.SYS 1980\r\nSHELL=C:\\COMMAND.COM\r\n");
+                 std::string("FILES=40\r\nBUFFERS=20\r\nDEVICE=C:\\KORVA."
+                             "SYS 1980\r\nSHELL=C:\\COMMAND.COM\r\n"));
+        QCOMPARE(ReadBytes(AutoexecBatPath()),
+                 std::string("C:\\KORVALD.COM C:\\KORVA.SYS 1980\r\n"));
         QCOMPARE(driver.Years, std::vector<std::uint16_t>{1980});
     }
 
     void setRangeCancelTouchesNothingAndAnUnchangedOkStillWrites() {
         const std::string before = "DEVICE=C:\\OLD\\KORVA.SYS 1900\r\n";
         WindowFixture fixture(before);
+        WriteBytes(fixture.drive / "OLD/KORVA.SYS", ShippedDriver);
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         answerer.Expect("YearSetForm", [](QWidget* dialog) {
@@ -338,8 +346,7 @@ private slots:
         form.SetYear1Click();
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
-        QCOMPARE(ReadBytes(ConfigSysPath()),
-                 "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1950\r\n");
+        QCOMPARE(ReadBytes(ConfigSysPath()), std::string("DEVICE=C:\\KORVA.SYS 1950\r\n"));
     }
 
     void setRangeAfterAFailedStartUpShowsTheRebootNotice() {
@@ -440,6 +447,64 @@ private slots:
         QTest::mouseDClick(form.Logo, Qt::LeftButton);
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
+    }
+
+    // The window year comes from the device line in drive C:; a program that is not there is
+    // reported in the error box, and Cancel starts nothing.
+    void runInDosboxAsksForProgramDateAndWindow() {
+        WindowFixture fixture(DeviceLine(1980) + "\r\n");
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        DosRunRequest asked;
+        const std::string missing = fixture.tree / "MISSING.COM";
+        answerer.Expect("RunDosForm", [&](QWidget* dialog) {
+            auto* run = static_cast<ui::TRunDosForm*>(dialog);
+            QCOMPARE(run->EditWindow->value(), 1980);
+            run->EditProgram->setText(QString::fromStdString(missing));
+            run->EditDate->setDateTime(QDateTime(QDate(1999, 12, 31), QTime(23, 58)));
+            asked = run->Request();
+            run->OKBtn->click();
+        });
+        answerer.Press("ErrorBox", "OK");
+        answerer.Press("RunDosForm", "Cancel");
+        form.RunDosBox1->trigger();
+        form.RunDosBox1->trigger();
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
+        QCOMPARE(asked.Program, missing);
+        QCOMPARE(asked.Date, std::string("1999-12-31T23:58"));
+        QCOMPARE(asked.WindowYear, std::int16_t{1980});
+        QVERIFY(!asked.Capture);
+        QCOMPARE(answerer.Answered[2].text,
+                 QString::fromStdString("program \"" + missing + "\" not found."));
+        QVERIFY(form.findChildren<QProcess*>().isEmpty());
+    }
+
+    // DOSBox runs on its own; the session's folder goes when it ends.
+    void dosboxWindowRunRemovesItsSessionWhenDosboxEnds() {
+        if (FindOnPath("dosbox").empty()) {
+            QSKIP("DOSBox is not installed");
+        }
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        const std::string bin = std::getenv("DATEWISE_BIN_DIR");
+        for (const char* shipped : {"KORVA.SYS", "KORVALD.COM"}) {
+            std::filesystem::copy_file(bin + "/" + shipped, fixture.home / shipped,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        WriteBytes(fixture.tree / "EXIT3.COM", "\xB8\x03\x4C\xCD\x21");
+        DosRunRequest request;
+        request.Program = fixture.tree / "EXIT3.COM";
+        request.Capture = true; // no window on a test machine
+        ui::StartDosboxWindow(&form, request, fixture.home.Path());
+        const auto running = form.findChildren<QProcess*>();
+        QCOMPARE(running.size(), 1);
+        const std::string folder = running.front()->workingDirectory().toStdString();
+        QVERIFY(std::filesystem::exists(folder + "/E/DWRUN.BAT"));
+        QTRY_VERIFY_WITH_TIMEOUT(form.findChildren<QProcess*>().isEmpty(), 30000);
+        QVERIFY(!std::filesystem::exists(folder));
+        QVERIFY(std::filesystem::exists(fixture.drive / "KORVA.SYS")); // drive C: stays
     }
 
     void setRangeWriteErrorKeepsTheNewYear() {

@@ -51,7 +51,9 @@ private slots:
         QVERIFY(answerer.Answered[2].text.startsWith(
             "KORVA.sys driver has been added in \"C:\\Config.sys\",\nYou should reboot"));
         QCOMPARE(ReadBytes(ConfigSysPath()),
-                 "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1950\r\nFILES=40\r\n");
+                 std::string("DEVICE=C:\\KORVA.SYS 1950\r\nFILES=40\r\n"));
+        QCOMPARE(ReadBytes(fixture.drive / "KORVA.SYS"), ShippedDriver);
+        QCOMPARE(ReadBytes(fixture.drive / "KORVALD.COM"), ShippedLoader);
         QCOMPARE(fixture.sessionEnds, std::vector<int>{0});
         QVERIFY(ui::ApplicationTerminated());
         QVERIFY(!form.DeviceRegistered);
@@ -64,8 +66,7 @@ private slots:
         fixture.Start(answerer);
         QCOMPARE(fixture.sessionEnds, std::vector<int>{0});
         QVERIFY(ui::ApplicationTerminated());
-        QCOMPARE(ReadBytes(ConfigSysPath()),
-                 "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1950\r\n");
+        QCOMPARE(ReadBytes(ConfigSysPath()), std::string("DEVICE=C:\\KORVA.SYS 1950\r\n"));
     }
 
     void missingLineAnsweredNoEndsWithConfigSysUntouched_data() {
@@ -87,6 +88,24 @@ private slots:
         if (exists) {
             QCOMPARE(ReadBytes(ConfigSysPath()), before);
         }
+    }
+
+    // The line an earlier version wrote names the driver by a host path: it becomes the DOS line
+    // with its year, and the window opens without asking.
+    void hostPathLineIsRewrittenAtStartUp() {
+        WindowFixture fixture(std::string("FILES=40\r\nDEVICE=/old/build/bin/KORVA.SYS 1980\r\n"));
+        std::filesystem::remove(fixture.drive / "KORVA.SYS");
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Start(answerer);
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
+        QVERIFY(!ui::ApplicationTerminated());
+        QVERIFY(form.DeviceRegistered);
+        QCOMPARE(ReadBytes(ConfigSysPath()),
+                 std::string("FILES=40\r\nDEVICE=C:\\KORVA.SYS 1980\r\n"));
+        QCOMPARE(ReadBytes(AutoexecBatPath()),
+                 std::string("C:\\KORVALD.COM C:\\KORVA.SYS 1980\r\n"));
+        QCOMPARE(ReadBytes(fixture.drive / "KORVA.SYS"), ShippedDriver);
     }
 
     void presentLineOpensTheWindowWithTheDefaults() {

@@ -5,6 +5,7 @@
 // says otherwise) and a tree to scan.
 
 #include "app/devicereg.h"
+#include "app/drivec.h"
 #include "app/ui/application.h"
 #include "app/ui/mainform.h"
 #include "modalanswerer.h"
@@ -37,6 +38,9 @@ inline std::string ProgramBytes(std::size_t size, const std::vector<std::size_t>
     return bytes;
 }
 
+inline const std::string ShippedDriver = "the driver";
+inline const std::string ShippedLoader = "the loader";
+
 class WindowFixture {
 public:
     TempDir home;
@@ -45,12 +49,16 @@ public:
     std::vector<int> sessionEnds;
     bool refuseSessionEnd = true;
 
-    explicit WindowFixture(std::optional<std::string> config = DeviceLine("/opt/x", 1950) +
-                                                               "\r\n") {
+    explicit WindowFixture(std::optional<std::string> config = DeviceLine(1950) + "\r\n") {
         ui::ResetApplicationTermination();
         SetDriveCDir(drive.Path());
+        // The shipped driver and loader beside the program; an earlier registration put the
+        // driver into drive C: with its line.
+        WriteBytes(home / "KORVA.SYS", ShippedDriver);
+        WriteBytes(home / "KORVALD.COM", ShippedLoader);
         if (config) {
             WriteBytes(ConfigSysPath(), *config);
+            WriteBytes(drive / "KORVA.SYS", ShippedDriver);
         }
         WriteBytes(home / "Pattern.KRV", SubPatternFile);
         WriteBytes(home / "Search.KRV", SubPatternFile);

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The fixtures once more, in DOSBox: each original and its fixed copy, run with KORVA.SYS loaded
-# by KLOAD.COM, on the four dates (set with faketime), must print what fixtures/expected.txt says.
+# by KORVALD.COM, on the four dates (set with faketime), must print what fixtures/expected.txt says.
 #
-# dosbox_check.sh CLI PATTERN_KRV KORVA_SYS KLOAD_COM FIXTURE_DIR EXPECTED
+# dosbox_check.sh CLI PATTERN_KRV KORVA_SYS KORVALD_COM FIXTURE_DIR EXPECTED
 set -euo pipefail
 
 if [ "$#" -ne 6 ]; then
-    echo "usage: $0 CLI PATTERN_KRV KORVA_SYS KLOAD_COM FIXTURE_DIR EXPECTED" >&2
+    echo "usage: $0 CLI PATTERN_KRV KORVA_SYS KORVALD_COM FIXTURE_DIR EXPECTED" >&2
     exit 2
 fi
 cli=$1 patterns=$2 driver=$3 loader=$4 fixtures=$5 expected=$6
@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/c/ORIG" "$work/c/FIXED"
 cp "$driver" "$work/c/KORVA.SYS"
-cp "$loader" "$work/c/KLOAD.COM"
+cp "$loader" "$work/c/KORVALD.COM"
 programs=()
 while read -r fixture _; do
     case "$fixture" in '#'* | '') continue ;; esac
@@ -34,7 +34,7 @@ done
 
 # SETDATE sets the DOS date; it runs last, so the others see the date the session began with.
 {
-    printf 'KLOAD.COM KORVA.SYS 1950 > KLOAD.TXT\r\n'
+    printf 'KORVALD.COM C:\\KORVA.SYS 1950 > KORVALD.TXT\r\n'
     for program in "${programs[@]}"; do
         [ "$program" = SETDATE.COM ] && continue
         printf 'ORIG\\%s > ORIG\\%s.TXT\r\n' "$program" "${program%.COM}"
@@ -60,12 +60,12 @@ EOF
 
 failures=0
 for date in 1999-12-31 2000-01-01 2000-02-29 2049-12-31; do
-    rm -f "$work"/c/ORIG/*.TXT "$work"/c/FIXED/*.TXT "$work/c/KLOAD.TXT"
+    rm -f "$work"/c/ORIG/*.TXT "$work"/c/FIXED/*.TXT "$work/c/KORVALD.TXT"
     TZ=UTC SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
         faketime "$date 12:00:00" dosbox -conf "$work/dosbox.conf" \
         -c "mount c \"$work/c\"" -c "c:" -c "call RUN.BAT" -c exit >"$work/dosbox.log" 2>&1 || true
-    if ! grep -q 'driver loaded' "$work/c/KLOAD.TXT" 2>/dev/null; then
-        echo "$date: KLOAD did not load the driver"
+    if ! grep -q 'KORVA.SYS loaded' "$work/c/KORVALD.TXT" 2>/dev/null; then
+        echo "$date: KORVALD did not load the driver"
         failures=$((failures + 1))
         continue
     fi

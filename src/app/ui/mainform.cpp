@@ -10,6 +10,7 @@
 #include "app/ui/helpform.h"
 #include "app/ui/infounit.h"
 #include "app/ui/option.h"
+#include "app/ui/rundos.h"
 #include "app/ui/splash.h"
 #include "app/ui/textprinter.h"
 #include "app/ui/yearset.h"
@@ -261,6 +262,9 @@ void TMainForm::BuildMenu() {
     WideSearch1 = item(Commands1, "&Wide Search", "WideSearch1", QKeySequence(Qt::CTRL | Qt::Key_W),
                        &TMainForm::EBWideSearchClick);
     Stop1 = item(Commands1, "&Stop", "Stop1", {}, &TMainForm::BtnStopClick);
+    Commands1->addSeparator();
+    RunDosBox1 =
+        item(Commands1, "Run in &DOSBox...", "RunDosBox1", {}, &TMainForm::RunDosBox1Click);
     Options1 = menu("&Options", "Options1");
     SetRange1 = item(Options1, "S&et Range", "SetRange1", {}, &TMainForm::SetYear1Click);
     Option1 = item(Options1, "&Option", "Option1", {}, &TMainForm::Option1Click);
@@ -314,6 +318,7 @@ void TMainForm::FormCreate() {
     }
     // An error here skips the rest; the program then runs on with what was set.
     Guarded(this, [this] {
+        UpdateHostPathLines(Homepath());
         DeviceRegistered = DeviceLinePresent();
         if (!DeviceRegistered) {
             if (questions_.MessageBox(BoxKind::Confirmation, {ModalResult::Yes, ModalResult::No},
@@ -478,6 +483,13 @@ void TMainForm::SetYear1Click() {
     }
     StartYear = static_cast<std::int16_t>(StrToInt(form.EditStartYear->text()));
     RegisterDevice(StartYear);
+}
+
+void TMainForm::RunDosBox1Click() {
+    TRunDosForm form(this, DeviceLineYear().value_or(StartYear));
+    if (form.exec() == QDialog::Accepted) {
+        StartDosboxWindow(this, form.Request(), Homepath());
+    }
 }
 
 void TMainForm::Printer1Click() {

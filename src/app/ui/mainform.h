@@ -95,6 +95,7 @@ public:
     QAction* WideSearch1;
     QAction* Stop1;
     QAction* SetRange1;
+    QAction* RunDosBox1; // a dated run of a repaired program
     QAction* Option1;
     QAction* Content1;
     QAction* About1;
@@ -116,6 +117,7 @@ public:
     void About1Click();
     void Option1Click();
     void SetYear1Click();
+    void RunDosBox1Click();
     void Printer1Click();
     void ReWritePattern();
     void RegisterDevice(std::int16_t year);

@@ -1,23 +1,37 @@
-; KLOAD.COM: loads a DOS device driver where CONFIG.SYS cannot (DOSBox reads none) and stays
-; resident with it.  Usage: KLOAD KORVA.SYS 1950
-; The command tail goes to the driver's INIT request as the text after "DEVICE=".
+; KORVALD.COM: loads the date driver KORVA.SYS where CONFIG.SYS is not read (DOSBox reads none)
+; and stays resident with it.  Usage: KORVALD C:\KORVA.SYS 1950
+; The command tail goes to the driver's INIT request as the text after "DEVICE=", so the year
+; means what it means on a DEVICE= line.
+; ERRORLEVEL: 0 loaded, 1 not loaded (usage, unreadable or refused), 2 already resident.
         cpu 8086
         bits 16
         org 100h
 
-IMAGE_MAX equ 4096
+%include "korvaproto.inc"
+
+IMAGE_MAX equ 4096                      ; the driver is a few hundred bytes
 
 start:
+        mov ax, KORVA_PROBE_AX          ; a second copy would chain INT 14h to the first
+        mov bx, KORVA_PROBE_BX
+        mov cx, KORVA_PROBE_CX
+        int KORVA_PROBE_INT
+        cmp ax, KORVA_PROBE_ANSWER
+        je already_loaded
+
         mov si, 81h
 .skip:
         lodsb
         cmp al, ' '
+        je .skip
+        cmp al, 9
         je .skip
         cmp al, 13
         je usage
         dec si
         mov [args], si
         mov di, file_name               ; the path, as an ASCIIZ name
+        mov cx, FILE_NAME_MAX
 .copy:
         lodsb
         cmp al, ' '
@@ -27,7 +41,8 @@ start:
         cmp al, 13
         je .named
         stosb
-        jmp short .copy
+        loop .copy
+        jmp usage                       ; no DOS path is that long
 .named:
         xor al, al
         stosb
@@ -52,9 +67,15 @@ start:
         mov ah, 3Fh
         int 21h
         pop ds
-        jc cannot_read
+        pushf
+        push ax
         mov ah, 3Eh
         int 21h
+        pop ax
+        popf
+        jc cannot_read
+        cmp ax, IMAGE_MAX
+        jae too_large
 
         mov ax, [args]
         mov [args_ptr], ax
@@ -95,11 +116,21 @@ start:
         mov ax, 3100h
         int 21h
 
+already_loaded:
+        mov dx, msg_present
+        mov ah, 09h
+        int 21h
+        mov ax, 4C02h
+        int 21h
+
 usage:
         mov dx, msg_usage
         jmp short fail
 cannot_read:
         mov dx, msg_read
+        jmp short fail
+too_large:
+        mov dx, msg_large
         jmp short fail
 init_failed:
         mov dx, msg_init
@@ -109,10 +140,14 @@ fail:
         mov ax, 4C01h
         int 21h
 
-msg_loaded db 'KLOAD: driver loaded', 13, 10, '$'
-msg_usage  db 'usage: KLOAD DRIVER.SYS [parameters]', 13, 10, '$'
-msg_read   db 'KLOAD: cannot read the driver', 13, 10, '$'
-msg_init   db 'KLOAD: the driver refused to load', 13, 10, '$'
+msg_loaded  db 'KORVALD: date driver KORVA.SYS loaded', 13, 10, '$'
+msg_present db 'KORVALD: date driver KORVA.SYS is already loaded, not loaded again', 13, 10, '$'
+msg_usage   db 'usage: KORVALD C:\KORVA.SYS 1950', 13, 10, '$'
+msg_read    db 'KORVALD: cannot read the driver, not loaded', 13, 10, '$'
+msg_large   db 'KORVALD: the file is too large for KORVA.SYS, not loaded', 13, 10, '$'
+msg_init    db 'KORVALD: the driver refused to load', 13, 10, '$'
+
+FILE_NAME_MAX equ 80
 
 entry   dw 0, 0
 args    dw 0
@@ -125,5 +160,5 @@ request:
 args_ptr:
         dw 0, 0                         ; the text after DEVICE=
         db 0
-file_name times 80 db 0
+file_name times FILE_NAME_MAX + 1 db 0
 image:
