@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -151,12 +152,15 @@ RunResult RunWithDriver(const std::string& program, const DosDate& date, bool dr
     return machine.RunCom(program);
 }
 
-// What each fixture prints on the four dates, before and after the fix (fixtures/expected.txt,
-// which the DOSBox check reads as well).
+// What each program prints on the four dates, before and after the fix (fixtures/expected.txt,
+// which the DOSBox check reads as well, and pascal/expected.txt). A program compiled from
+// everyday date code also names what a correct program prints ("right").
 struct Behaviour {
     std::string fixture;
+    std::string path;
     std::vector<std::string> original = std::vector<std::string>(std::size(Dates));
     std::vector<std::string> fixed = std::vector<std::string>(std::size(Dates));
+    std::vector<std::string> right = std::vector<std::string>(std::size(Dates));
 };
 
 void PrintTo(const Behaviour& b, std::ostream* out) {
@@ -169,8 +173,10 @@ std::string DateText(const DosDate& d) {
     return text;
 }
 
-std::vector<Behaviour> ReadBehaviours() {
-    std::ifstream in(EXPECTED_OUTPUTS);
+std::vector<Behaviour> ReadBehaviours(const std::string& expected, const std::string& dir) {
+    std::ifstream in(expected);
+    if (!in)
+        throw std::runtime_error("cannot read " + expected);
     std::vector<Behaviour> all;
     std::string line;
     while (std::getline(in, line)) {
@@ -186,25 +192,33 @@ std::vector<Behaviour> ReadBehaviours() {
         auto it = std::find_if(all.begin(), all.end(),
                                [&](const Behaviour& b) { return b.fixture == fixture; });
         if (it == all.end())
-            it = all.insert(all.end(), Behaviour{fixture});
+            it = all.insert(all.end(), Behaviour{fixture, dir + "/" + fixture});
         const auto d = std::find_if(std::begin(Dates), std::end(Dates),
                                     [&](const DosDate& x) { return DateText(x) == date; });
         if (d == std::end(Dates))
             throw std::runtime_error("expected.txt: unknown date " + date);
-        (kind == "fixed" ? it->fixed : it->original)[static_cast<std::size_t>(d - Dates)] = text;
+        auto& outputs = kind == "fixed" ? it->fixed : kind == "right" ? it->right : it->original;
+        outputs[static_cast<std::size_t>(d - Dates)] = text;
     }
     return all;
 }
 
 const std::vector<Behaviour>& Behaviours() {
-    static const std::vector<Behaviour> all = ReadBehaviours();
+    static const std::vector<Behaviour> all = ReadBehaviours(EXPECTED_OUTPUTS, FIXTURE_DIR);
     return all;
 }
+
+#ifdef PASCAL_DIR
+const std::vector<Behaviour>& PascalBehaviours() {
+    static const std::vector<Behaviour> all = ReadBehaviours(PASCAL_EXPECTED, PASCAL_DIR);
+    return all;
+}
+#endif
 
 TEST(ShippedPatterns, EveryFixtureHasItsOutputsOnEveryDate) {
     ASSERT_FALSE(Behaviours().empty());
     for (const Behaviour& b : Behaviours()) {
-        EXPECT_TRUE(std::filesystem::exists(FixturePath(b.fixture))) << b.fixture;
+        EXPECT_TRUE(std::filesystem::exists(b.path)) << b.fixture;
         for (std::size_t i = 0; i < std::size(Dates); ++i)
             EXPECT_FALSE(b.original[i].empty() || b.fixed[i].empty()) << b.fixture << " " << i;
     }
@@ -214,7 +228,7 @@ class FixtureProof : public ::testing::TestWithParam<Behaviour> {};
 
 TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
     const Behaviour& b = GetParam();
-    const std::string original = ReadBinaryFile(FixturePath(b.fixture));
+    const std::string original = ReadBinaryFile(b.path);
     ASSERT_FALSE(original.empty());
     for (std::size_t i = 0; i < std::size(Dates); ++i) {
         const RunResult r = RunWithDriver(original, Dates[i]);
@@ -233,12 +247,25 @@ TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
         << ReadBytes(dir / "fix.out");
     const std::string patched = ReadBytes(target);
     EXPECT_EQ(patched.size(), original.size());
-    EXPECT_EQ(patched != original, b.original != b.fixed) << ReadBytes(dir / "fix.out");
+    // A fix may also change bytes without changing what is printed (a year expanded the same).
+    if (b.original != b.fixed) {
+        EXPECT_NE(patched, original) << ReadBytes(dir / "fix.out");
+    }
 
     for (std::size_t i = 0; i < std::size(Dates); ++i) {
         const RunResult r = RunWithDriver(patched, Dates[i]);
         ASSERT_EQ(r.Reason, StopReason::Exited) << b.fixture << ": " << r.Output;
         EXPECT_EQ(r.Output, b.fixed[i] + "\r\n") << b.fixture << " after the fix, date " << i;
+    }
+    // Never worse: right after the fix, or as before; and right wherever it was right before.
+    for (std::size_t i = 0; i < std::size(Dates); ++i) {
+        if (b.right[i].empty())
+            continue;
+        EXPECT_TRUE(b.fixed[i] == b.right[i] || b.fixed[i] == b.original[i])
+            << b.fixture << " date " << i;
+        if (b.original[i] == b.right[i]) {
+            EXPECT_EQ(b.fixed[i], b.right[i]) << b.fixture << " made worse, date " << i;
+        }
     }
     // A patch that calls the driver stops at its first call when no driver is loaded.
     if (patched.find("\xCD\x81") != std::string::npos &&
@@ -254,11 +281,16 @@ TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
     EXPECT_EQ(ReadBytes(target), original) << b.fixture << " after undo";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureProof, ::testing::ValuesIn(Behaviours()),
-                         [](const ::testing::TestParamInfo<Behaviour>& param) {
-                             const std::string& name = param.param.fixture;
-                             return name.substr(0, name.find('.'));
-                         });
+std::string ProgramStem(const ::testing::TestParamInfo<Behaviour>& param) {
+    const std::string& name = param.param.fixture;
+    return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureProof, ::testing::ValuesIn(Behaviours()), ProgramStem);
+#ifdef PASCAL_DIR
+INSTANTIATE_TEST_SUITE_P(Pascal, FixtureProof, ::testing::ValuesIn(PascalBehaviours()),
+                         ProgramStem);
+#endif
 
 // Search and Wide Search over every fixture: exactly the marked instances, by name and position.
 void ExpectReportsOfEveryFixture(const char* command, const char* patterns, const char* source,
@@ -289,6 +321,43 @@ TEST(FixtureSearch, PatternKrvReportsExactlyTheFixableInstances) {
 TEST(FixtureSearch, SearchKrvAlsoReportsTheReportOnlyIdioms) {
     ExpectReportsOfEveryFixture("wide", SEARCH_KRV, SEARCH_SAV, true);
 }
+
+#ifdef PASCAL_DIR
+// What Search and Wide Search name in each compiled Pascal program, in file order
+// (pascal/reports.txt: "PROGRAM search|wide NAME..."); the compiler places the code, so the
+// positions are not pinned here.
+TEST(PascalSearch, EachCommandNamesTheListedInstances) {
+    std::ifstream in(PASCAL_REPORTS);
+    ASSERT_TRUE(in) << PASCAL_REPORTS;
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string program, command;
+        fields >> program >> command;
+        const bool wide = command == "wide";
+        std::vector<std::string> expected{std::istream_iterator<std::string>(fields), {}};
+        TempDir dir;
+        const std::string target = dir / program;
+        WriteBytes(target, ReadBinaryFile(std::string(PASCAL_DIR) + "/" + program));
+        const std::string log = dir / "KRVFind.Log";
+        const char* patterns = wide ? SEARCH_KRV : PATTERN_KRV;
+        ASSERT_EQ(Companion(command + " --all-files --patterns '" + patterns + "' --log '" + log +
+                                "' '" + target + "'",
+                            dir / "out"),
+                  0)
+            << ReadBytes(dir / "out");
+        std::vector<std::string> reported;
+        for (const Reported& r : ReadLog(log, NamesOf(patterns, wide ? SEARCH_SAV : PATTERN_SAV)))
+            reported.push_back(r.Name);
+        EXPECT_EQ(reported, expected) << program << " " << command;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2 * static_cast<int>(PascalBehaviours().size()));
+}
+#endif
 
 // Year arithmetic as 32-bit code has it: the 16-bit fixes must never take it for theirs (INT 81h
 // would crash a Win32 program), and Wide Search names it. The pieces lie 2 KB apart, in NOPs.
