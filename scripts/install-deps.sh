@@ -8,7 +8,7 @@ packages=(
     nasm libunicorn-dev
     fonts-dejavu-core fonts-dejavu-extra
     xvfb xauth poppler-utils faketime dosbox
-    fpc fpc-source
+    fp-compiler fpc-source
 )
 missing=()
 for p in "${packages[@]}"; do

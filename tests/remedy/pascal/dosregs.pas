@@ -1,5 +1,5 @@
 { The DOS date through MsDos, the year cut to two digits for a fixed-width field. }
-program MsDosDate;
+program DosRegs;
 uses Dos;
 var
   R: Registers;
