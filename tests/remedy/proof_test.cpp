@@ -215,13 +215,24 @@ const std::vector<Behaviour>& PascalBehaviours() {
 }
 #endif
 
-TEST(ShippedPatterns, EveryFixtureHasItsOutputsOnEveryDate) {
-    ASSERT_FALSE(Behaviours().empty());
-    for (const Behaviour& b : Behaviours()) {
+void ExpectOutputsOnEveryDate(const std::vector<Behaviour>& all, bool withRight) {
+    ASSERT_FALSE(all.empty());
+    for (const Behaviour& b : all) {
         EXPECT_TRUE(std::filesystem::exists(b.path)) << b.fixture;
-        for (std::size_t i = 0; i < std::size(Dates); ++i)
+        for (std::size_t i = 0; i < std::size(Dates); ++i) {
             EXPECT_FALSE(b.original[i].empty() || b.fixed[i].empty()) << b.fixture << " " << i;
+            EXPECT_EQ(b.right[i].empty(), !withRight) << b.fixture << " " << i;
+        }
     }
+}
+
+TEST(ShippedPatterns, EveryFixtureHasItsOutputsOnEveryDate) {
+    ExpectOutputsOnEveryDate(Behaviours(), false);
+#ifdef PASCAL_DIR
+    // A compiled program's table also says what a correct program prints: the proof that a fix
+    // never makes it worse rests on that.
+    ExpectOutputsOnEveryDate(PascalBehaviours(), true);
+#endif
 }
 
 class FixtureProof : public ::testing::TestWithParam<Behaviour> {};
