@@ -21,6 +21,7 @@ case "$what" in
             fonts-wine libwine:i386
             bcc bin86 elks-libc
             clang-14 libclang-rt-14-dev
+            fp-compiler fpc-source
         )
         ;;
     *)

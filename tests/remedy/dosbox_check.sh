@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The fixtures once more, in DOSBox: each original and its fixed copy, run with KORVA.SYS loaded
-# by KORVALD.COM, on the four dates (set with faketime), must print what fixtures/expected.txt says.
+# by KORVALD.COM, on the four dates (set with faketime), must print what the expected file says
+# (fixtures/expected.txt, pascal/expected.txt).
 #
 # dosbox_check.sh CLI PATTERN_KRV KORVA_SYS KORVALD_COM FIXTURE_DIR EXPECTED
 set -euo pipefail
@@ -72,7 +73,7 @@ for date in 1999-12-31 2000-01-01 2000-02-29 2049-12-31; do
     while IFS= read -r line; do
         case "$line" in '#'* | '') continue ;; esac
         read -r fixture when kind _ <<<"$line"
-        [ "$when" = "$date" ] || continue
+        [ "$when" = "$date" ] && [ "$kind" != right ] || continue
         want=${line#"$fixture $when $kind "} # the text exactly, trailing blanks included
         dir=ORIG
         [ "$kind" = fixed ] && dir=FIXED

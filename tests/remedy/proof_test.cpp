@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -152,12 +153,14 @@ RunResult RunWithDriver(const std::string& program, const DosDate& date, bool dr
 }
 
 // What each program prints on the four dates, before and after the fix (fixtures/expected.txt,
-// which the DOSBox check reads as well, and corpus/expected.txt).
+// which the DOSBox check reads as well, corpus/expected.txt and pascal/expected.txt). A program
+// compiled from everyday date code may also name what a correct program prints ("right").
 struct Behaviour {
     std::string dir;
     std::string fixture;
     std::vector<std::string> original = std::vector<std::string>(std::size(Dates));
     std::vector<std::string> fixed = std::vector<std::string>(std::size(Dates));
+    std::vector<std::string> right = std::vector<std::string>(std::size(Dates));
 };
 
 void PrintTo(const Behaviour& b, std::ostream* out) {
@@ -172,6 +175,8 @@ std::string DateText(const DosDate& d) {
 
 std::vector<Behaviour> ReadBehaviours(const std::string& file, const std::string& dir) {
     std::ifstream in(file);
+    if (!in)
+        throw std::runtime_error("cannot read " + file);
     std::vector<Behaviour> all;
     std::string line;
     while (std::getline(in, line)) {
@@ -192,7 +197,8 @@ std::vector<Behaviour> ReadBehaviours(const std::string& file, const std::string
                                     [&](const DosDate& x) { return DateText(x) == date; });
         if (d == std::end(Dates))
             throw std::runtime_error("expected.txt: unknown date " + date);
-        (kind == "fixed" ? it->fixed : it->original)[static_cast<std::size_t>(d - Dates)] = text;
+        auto& outputs = kind == "fixed" ? it->fixed : kind == "right" ? it->right : it->original;
+        outputs[static_cast<std::size_t>(d - Dates)] = text;
     }
     return all;
 }
@@ -206,6 +212,13 @@ const std::vector<Behaviour>& CorpusBehaviours() {
     static const std::vector<Behaviour> all = ReadBehaviours(CORPUS_OUTPUTS, CORPUS_DIR);
     return all;
 }
+
+#ifdef PASCAL_DIR
+const std::vector<Behaviour>& PascalBehaviours() {
+    static const std::vector<Behaviour> all = ReadBehaviours(PASCAL_EXPECTED, PASCAL_DIR);
+    return all;
+}
+#endif
 
 std::string ProgramPath(const Behaviour& b) {
     return b.dir + "/" + b.fixture;
@@ -222,6 +235,17 @@ TEST(ShippedPatterns, EveryProgramHasItsOutputsOnEveryDate) {
         for (std::size_t i = 0; i < std::size(Dates); ++i)
             EXPECT_FALSE(b.original[i].empty() || b.fixed[i].empty()) << b.fixture << " " << i;
     }
+#ifdef PASCAL_DIR
+    // A compiled Pascal program's table also says what a correct program prints: the proof that
+    // a fix never makes it worse rests on that.
+    ASSERT_FALSE(PascalBehaviours().empty());
+    for (const Behaviour& b : PascalBehaviours()) {
+        EXPECT_TRUE(std::filesystem::exists(ProgramPath(b))) << b.fixture;
+        for (std::size_t i = 0; i < std::size(Dates); ++i)
+            EXPECT_FALSE(b.original[i].empty() || b.fixed[i].empty() || b.right[i].empty())
+                << b.fixture << " " << i;
+    }
+#endif
 }
 
 class FixtureProof : public ::testing::TestWithParam<Behaviour> {};
@@ -249,12 +273,25 @@ TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
         << ReadBytes(dir / "fix.out");
     const std::string patched = ReadBytes(target);
     EXPECT_EQ(patched.size(), original.size());
-    EXPECT_EQ(patched != original, b.original != b.fixed) << ReadBytes(dir / "fix.out");
+    // A fix may also change bytes without changing what is printed (a year expanded the same).
+    if (b.original != b.fixed) {
+        EXPECT_NE(patched, original) << ReadBytes(dir / "fix.out");
+    }
 
     for (std::size_t i = 0; i < std::size(Dates); ++i) {
         const RunResult r = RunWithDriver(patched, Dates[i]);
         ASSERT_EQ(r.Reason, StopReason::Exited) << b.fixture << ": " << r.Output;
         EXPECT_EQ(r.Output, b.fixed[i] + "\r\n") << b.fixture << " after the fix, date " << i;
+    }
+    // Never worse: right after the fix, or as before; and right wherever it was right before.
+    for (std::size_t i = 0; i < std::size(Dates); ++i) {
+        if (b.right[i].empty())
+            continue;
+        EXPECT_TRUE(b.fixed[i] == b.right[i] || b.fixed[i] == b.original[i])
+            << b.fixture << " date " << i;
+        if (b.original[i] == b.right[i]) {
+            EXPECT_EQ(b.fixed[i], b.right[i]) << b.fixture << " made worse, date " << i;
+        }
     }
     // A patch that calls the driver stops at its first call when no driver is loaded.
     if (patched.find("\xCD\x81") != std::string::npos &&
@@ -279,6 +316,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureProof, ::testing::ValuesIn(Behaviours(
 // Compiler output nobody on the team wrote: the judge of the patterns.
 INSTANTIATE_TEST_SUITE_P(CCorpus, FixtureProof, ::testing::ValuesIn(CorpusBehaviours()),
                          ProgramName);
+#ifdef PASCAL_DIR
+INSTANTIATE_TEST_SUITE_P(Pascal, FixtureProof, ::testing::ValuesIn(PascalBehaviours()),
+                         ProgramName);
+#endif
 
 // Search and Wide Search over every fixture: exactly the marked instances, by name and position.
 void ExpectReportsOfEveryFixture(const char* command, const char* patterns, const char* source,
@@ -404,6 +445,43 @@ TEST(MzProof, RelocatedBytesAreNeverFixed) {
 
 // Year arithmetic as 32-bit code has it: the 16-bit fixes must never take it for theirs (INT 81h
 // would crash a Win32 program), and Wide Search names it. The pieces lie 2 KB apart, in NOPs.
+#ifdef PASCAL_DIR
+// What Search and Wide Search name in each compiled Pascal program, in file order
+// (pascal/reports.txt: "PROGRAM search|wide NAME..."); the compiler places the code, so the
+// positions are not pinned here.
+TEST(PascalSearch, EachCommandNamesTheListedInstances) {
+    std::ifstream in(PASCAL_REPORTS);
+    ASSERT_TRUE(in) << PASCAL_REPORTS;
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string program, command;
+        fields >> program >> command;
+        const bool wide = command == "wide";
+        std::vector<std::string> expected{std::istream_iterator<std::string>(fields), {}};
+        TempDir dir;
+        const std::string target = dir / program;
+        WriteBytes(target, ReadBinaryFile(std::string(PASCAL_DIR) + "/" + program));
+        const std::string log = dir / "KRVFind.Log";
+        const char* patterns = wide ? SEARCH_KRV : PATTERN_KRV;
+        ASSERT_EQ(Companion(command + " --all-files --patterns '" + patterns + "' --log '" + log +
+                                "' '" + target + "'",
+                            dir / "out"),
+                  0)
+            << ReadBytes(dir / "out");
+        std::vector<std::string> reported;
+        for (const Reported& r : ReadLog(log, NamesOf(patterns, wide ? SEARCH_SAV : PATTERN_SAV)))
+            reported.push_back(r.Name);
+        EXPECT_EQ(reported, expected) << program << " " << command;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2 * static_cast<int>(PascalBehaviours().size()));
+}
+#endif
+
 TEST(FixtureSearch, ThirtyTwoBitCodeIsReportedNeverFixed) {
     const struct {
         const char* bytes;
