@@ -3,11 +3,14 @@
 #include "app/output.h"
 #include "app/paths.h"
 #include "app/questions.h"
+#include "log/attrjournal.h"
+#include "log/journal.h"
 #include "log/logfile.h"
 #include "log/outputslots.h"
 #include "log/undo.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/ownfiles.h"
 #include "scan/krvseek.h"
 #include "scan/walk.h"
 
@@ -64,6 +67,8 @@ std::string CommandFirstLine(ScanCommand command, const std::string& scanPath) {
 
 void RunCommand(ScanCommand command, TKRVSeek& seek, const RunOptions& options,
                 const std::string& scanPath, const ShowResult& showResult) {
+    EntriesSkipped = 0;
+    ClearWalkExclusions(); // those of an earlier command: Undo walks the copies a Fix made
     ClearMessages();
     MessageLine("%s", CommandFirstLine(command, scanPath));
     switch (command) {
@@ -86,6 +91,12 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
              const std::string& scanPath, const ShowResult& showResult) {
     GaugeStart(-1);
     AllFiles = !options.OnlyExecFiles;
+    // The run's own files are never searched, also where they lie in the tree.
+    ExcludeFromWalk(options.LogFile);
+    ExcludeFromWalk(AttrJournalPath(options.LogFile));
+    if (fix) {
+        ExcludeFromWalk(CopyBatchPath(options));
+    }
     const FileCount count = CountFiles(scanPath);
     MessageLine("Count %d file(s),%f MB are scanning", count.Files,
                 static_cast<double>(count.Kilobytes) / 1024.0);
@@ -98,7 +109,7 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     }
     try {
         GaugeStart(count.Kilobytes);
-        OpenOutput(LogSlot, options.LogFile);
+        OpenOutput(LogSlot, options.LogFile, OutputKind::Journal);
         if (fix) {
             OpenOutput(CopyBatchSlot, CopyBatchPath(options));
         }
@@ -115,7 +126,10 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
 
 void UndoFromLog(TKRVSeek& seek, const RunOptions& options, const std::string& scanPath,
                  const ShowResult& showResult) {
+    // Held while Undo reads and applies the log: no Fix appends to it meanwhile.
+    const File lock = LockJournalForReading(options.LogFile);
     LoadFindRecs(seek, options.LogFile);
+    seek.InterruptedFiles = LoadInterruptedFiles(options.LogFile);
     UndoAll(scanPath, seek);
     if (showResult) {
         showResult();

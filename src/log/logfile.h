@@ -28,7 +28,9 @@ std::string FindRecKey(const std::string& path);
 // Reads the log's changed records into seek.FindRecList; returns their number.
 int LoadFindRecs(TKRVSeek& seek, const std::string& logPath);
 
-// Reads one record; returns its file path, empty at the end of the log.
-std::string ReadFindRec(TextReader& reader, TFindRec& rec, const std::string& logPath);
+// Reads one record; returns its file path, empty at the end of the log. complete: whether the
+// record ended with its empty line (the last one of a cut-off log does not).
+std::string ReadFindRec(TextReader& reader, TFindRec& rec, const std::string& logPath,
+                        bool* complete = nullptr);
 
 } // namespace dw

@@ -1,10 +1,14 @@
 #include "log/outputslots.h"
 
 #include "app/output.h"
+#include "log/attrjournal.h"
+#include "log/journal.h"
 #include "platform/files.h"
+#include "platform/ownfiles.h"
 
 #include <array>
 #include <cassert>
+#include <optional>
 
 namespace dw {
 
@@ -13,6 +17,7 @@ namespace {
 struct OutputSlot {
     File file; // not open after a failed open: the first write then fails
     bool written = false;
+    OutputKind kind = OutputKind::Lines;
 };
 
 std::array<OutputSlot, OutputSlotCount> slots;
@@ -38,20 +43,42 @@ bool WriteWholeLine(OutputSlot& target, std::string_view text) {
 
 } // namespace
 
-void OpenOutput(int slot, const std::string& path) {
+void OpenOutput(int slot, const std::string& path, OutputKind kind) {
     CloseOutput(slot);
     OutputSlot& target = SlotAt(slot);
-    target.file = FileExists(path) ? File::Open(path, File::Mode::ReadWrite) : File::Create(path);
-    if (target.file.IsOpen()) {
-        target.file.SeekEnd();
+    if (kind == OutputKind::Journal) {
+        target.file = OpenJournal(path);
+        target.kind = kind;
+        OpenAttrJournal(path);
+    } else {
+        target.file = File::OpenAppend(path);
+    }
+    if (const auto identity = target.file.IsOpen() ? target.file.Identity() : std::nullopt) {
+        ExcludeFromWalk(*identity);
     }
     target.written = false;
 }
 
 void CloseOutput(int slot) {
     OutputSlot& target = SlotAt(slot);
+    if (target.kind == OutputKind::Journal) {
+        CloseAttrJournal();
+    }
     target.file.Close();
     target.written = false;
+    target.kind = OutputKind::Lines;
+}
+
+void WriteOutputRecord(int slot, std::string_view record) {
+    OutputSlot& target = SlotAt(slot);
+    const auto size = static_cast<std::int64_t>(record.size());
+    const bool done = target.kind == OutputKind::Journal
+                          ? AppendRecord(target.file, record)
+                          : target.file.Write(record.data(), size) == size;
+    if (!done) {
+        RaiseUserError("Log File %s Write Error", "");
+    }
+    target.written = true;
 }
 
 void WriteOutputLine(int slot, std::string_view text) {

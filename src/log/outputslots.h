@@ -13,9 +13,16 @@ inline constexpr int LogSlot = 0;
 inline constexpr int CopyBatchSlot = 1;
 inline constexpr int OutputSlotCount = 3;
 
-void OpenOutput(int slot, const std::string& path); // appends; creates a missing file
+// Lines: appends, creates a missing file. Journal (the log): also locked for the run, cut back to
+// its last complete record, with its companion of modes and times (log/journal.h).
+enum class OutputKind { Lines, Journal };
+
+void OpenOutput(int slot, const std::string& path, OutputKind kind = OutputKind::Lines);
 void CloseOutput(int slot);
-void WriteOutputLine(int slot, std::string_view text);         // "File %s Write Error" on a short write
+// One whole record, already ending in its line ends, in one write; on a journal it is on the
+// disk when this returns. "Log File %s Write Error" when it cannot be written.
+void WriteOutputRecord(int slot, std::string_view record);
+void WriteOutputLine(int slot, std::string_view text); // "File %s Write Error" on a short write
 void WriteOutputText(int slot, std::string_view formattedText); // "Log File %s Write Error"
 bool OutputWritten(int slot);
 

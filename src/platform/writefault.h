@@ -1,7 +1,8 @@
 #pragma once
 
-// Test hooks: writes to one path come up short, as on a full disk, or reads of one path fail part
-// way, as on a bad sector. Only tests call them; with nothing set, reads and writes are untouched.
+// Test hooks: writes to one path come up short, as on a full disk, reads of one path fail part
+// way, as on a bad sector, opens of one path fail, or the process dies after a number of written
+// bytes, as with kill -9. Only tests set them; with nothing set, files are untouched.
 
 #include <cstdint>
 #include <string>
@@ -17,5 +18,14 @@ void ClearWriteLimits();
 // still fits, and the following ones fail with EIO.
 void FailReadsAfter(const std::string& path, std::int64_t bytes);
 void ClearReadFaults();
+
+// Opens of path (the file or directory itself) fail with error.
+void FailOpens(const std::string& path, int error);
+void ClearOpenFaults();
+int OpenFaultFor(const std::string& path); // 0 when none is set; the platform's opens ask
+
+// The process raises SIGKILL once all its file writes together have written `bytes` more bytes
+// (the write that crosses the mark writes only up to it). Negative: never.
+void KillAfterWrittenBytes(std::int64_t bytes);
 
 } // namespace dw::testhooks

@@ -6,8 +6,11 @@ bool StopRequested = false;
 bool AllFiles = false;
 TKRVSeek* CurrentSeek = nullptr;
 std::int32_t CountedFiles = 0;
+std::int32_t EntriesSkipped = 0;
 
-void TKRVSeek::Stop() { StopRequested = true; }
+void TKRVSeek::Stop() {
+    StopRequested = true;
+}
 
 void TKRVSeek::ZeroCounters() {
     FilesSearched = 0;

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -29,6 +30,7 @@ public:
     std::vector<std::unique_ptr<TMMatch>> SchemeList;
     std::vector<std::unique_ptr<TMMatch>> MatchList;
     std::vector<std::pair<std::string, std::unique_ptr<TFindRec>>> FindRecList;
+    std::map<std::string, InterruptedFile> InterruptedFiles; // by FindRecKey, for Undo
 
     std::int32_t FilesSearched = 0;
     std::int32_t FilesFound = 0;
@@ -51,7 +53,9 @@ public:
     int SearchAll(const std::string& path);
     int SearchFile(const std::string& fileName, const FileInfo& entry);
     bool AskModify(const std::string& fileName, std::int64_t position);
-    std::string MakeBackupName(const std::string& fileName, std::string_view marker) const;
+    // dir: the directory the name is tested in (the file's own), else the name is looked up.
+    std::string MakeBackupName(const std::string& fileName, std::string_view marker,
+                               const DirHandle* dir = nullptr) const;
 };
 
 // Program-wide engine state.
@@ -59,5 +63,8 @@ extern bool StopRequested;
 extern bool AllFiles;
 extern TKRVSeek* CurrentSeek;
 extern std::int32_t CountedFiles;
+// Files, directories and copies that the command had to leave out, each with its message line;
+// zeroed when a command starts.
+extern std::int32_t EntriesSkipped;
 
 } // namespace dw

@@ -1,8 +1,11 @@
 #include "app/output.h"
 #include "app/questions.h"
+#include "log/attrjournal.h"
 #include "log/logfile.h"
+#include "log/safename.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"
+#include "scan/skipreport.h"
 
 #include <algorithm>
 #include <vector>
@@ -102,17 +105,33 @@ class FileSearch {
 public:
     FileSearch(TKRVSeek& seek, const std::string& fileName, const FileInfo& entry)
         : seek_(seek), span_(WindowSpan(seek)),
-          refillThreshold_(std::max(MinRefillThreshold, span_ + 1)),
+          refillThreshold_(std::max(MinRefillThreshold, span_ + 1)), fileName_(fileName),
           window_(static_cast<std::size_t>(std::max(MinOverlap, span_) + ReadSize)) {
         state_.FileName = fileName;
         state_.Entry = entry;
-        state_.Handle = OpenInTree(fileName, File::Mode::Read);
+        state_.Handle = OpenInTree(entry, fileName, File::Mode::Read);
+        if (!state_.Handle.IsOpen()) {
+            ReportSkipped("File \"%s\" can not be read: %s", fileName,
+                          SystemReason(state_.Handle.LastError()));
+            return;
+        }
+        // What is searched is the file now open, as it is now: its identity for the reopen that
+        // writes, its size as the end of the search (a growing file, such as a log in the tree,
+        // must not feed the search without end), its mode and time for restoring.
+        if (auto opened = state_.Handle.Describe(entry.Name)) {
+            opened->Dir = entry.Dir;
+            state_.Entry = std::move(*opened);
+        }
+        endOfSearch_ = state_.Entry.Size;
     }
 
     // Instances found in the file.
     int Run() {
+        if (!state_.Handle.IsOpen()) {
+            return 0;
+        }
         try {
-            while (n_ >= refillThreshold_ || Refill()) {
+            while (!state_.Ended && (n_ >= refillThreshold_ || Refill())) {
                 const Instance found = FindNextInstance(seek_, window_.data(), n_, span_);
                 Drop(found.Match == nullptr ? AdvanceOverNothing() : TakeInstance(found));
             }
@@ -138,12 +157,17 @@ private:
             StatusText("File %s %d / %d, %d%% finished", state_.FileName, windowStart_, size,
                        size > 0 ? windowStart_ * 100 / size : 0);
             GaugeShow(windowStart_ / 1024);
-            got = readAhead_.Read(state_.Handle, windowStart_ + n_, window_.data() + n_, ReadSize);
+            const std::int64_t at = windowStart_ + n_;
+            const std::int64_t want = std::clamp<std::int64_t>(endOfSearch_ - at, 0, ReadSize);
+            got = want == 0 ? 0 : readAhead_.Read(state_.Handle, at, window_.data() + n_, want);
             if (got < 0) {
-                return false; // a read error ends this file; the window is not used
+                // A read error ends this file; the window is not used.
+                ReportSkipped("File \"%s\" can not be read: %s", state_.FileName,
+                              SystemReason(state_.Handle.LastError()));
+                return false;
             }
             n_ += static_cast<int>(got);
-        } while (n_ < refillThreshold_ && got == ReadSize);
+        } while (n_ < refillThreshold_ && got == ReadSize && windowStart_ + n_ < endOfSearch_);
         return n_ > 0;
     }
 
@@ -171,7 +195,11 @@ private:
         const std::string foundText =
             HexDump(context, std::max(FoundContextLength, p + touched - c), n_ - c);
 
-        if (seek_.AskModify(state_.FileName, position) && PrepareWrite(seek_, state_)) {
+        if (!LogCanCarry(state_.FileName)) {
+            // Its record could break the log or forge one: found and shown, never changed.
+            ReportSkipped("%3d %s,%d not changed: name holds a control character",
+                          seek_.InstancesFound, PrintableName(state_.FileName), position);
+        } else if (seek_.AskModify(state_.FileName, position) && PrepareWrite(seek_, state_)) {
             state_.Writable = true;
             match.ApplyReplacement(window_.data(), n_, p);
             // The record goes to the log before the bytes go to the file: a log that cannot be
@@ -184,7 +212,7 @@ private:
             }
             changed_ = true;
             ++seek_.InstancesModified;
-        } else {
+        } else if (!state_.Ended) {
             LogInstance(state_.FileName, position, foundText, std::string(), match, seek_);
         }
         // Past the instance, within the valid bytes, and always forward.
@@ -202,7 +230,7 @@ private:
             ++seek_.FilesModified;
         }
         if (state_.Writable) {
-            RestoreAttributes(state_.FileName, state_.Entry);
+            state_.Handle.SetMode(state_.Entry); // through the descriptor: the file written
             state_.Handle.SetTime(state_.Entry.Time);
         }
         // Read-only comes back also where nothing was written (Skip, a failed or ignored copy).
@@ -210,12 +238,17 @@ private:
             RestoreAttributes(path, state_.Entry);
         }
         state_.Handle.Close();
+        if (state_.Journaled) {
+            JournalFileDone(fileName_);
+        }
     }
 
     TKRVSeek& seek_;
     const int span_;
     const int refillThreshold_;
     SearchState state_;
+    const std::string fileName_;       // as the walk named it, before any temporary copy
+    std::int64_t endOfSearch_ = 0;     // the file's size when its search began
     std::vector<std::uint8_t> window_; // its first n_ bytes are valid
     ReadAhead readAhead_;
     std::int64_t windowStart_ = 0; // file offset of window byte 0

@@ -202,7 +202,9 @@ TEST_F(SearchFile, FileThatCannotBeOpenedIsCountedAndSkipped) {
     entry.Size = 100;
     EXPECT_EQ(seek.SearchFile(dir / "GONE.EXE", entry), 0);
     EXPECT_EQ(seek.FilesSearched, 1);
-    EXPECT_TRUE(display.Messages.empty());
+    EXPECT_EQ(display.Messages, (std::vector<std::string>{"File \"" + dir / "GONE.EXE" +
+                                                          "\" can not be read: No such file or "
+                                                          "directory"}));
 }
 
 TEST_F(SearchFile, ModifiedReadOnlyFileGetsModeAndTimeBack) {
