@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/rundriver.h"
 #include "cli/cliargs.h"
+#include "cli/exitstatus.h"
 #include "cli/terminaldisplay.h"
 #include "cli/terminalquestions.h"
 #include "platform/exceptions.h"
@@ -37,7 +38,7 @@ public:
 int ReportError(TerminalDisplay& display, const char* message) {
     display.EraseProgress();
     std::fprintf(stderr, "%s.\n", message);
-    return 1;
+    return ExitFailed;
 }
 
 } // namespace
@@ -46,19 +47,19 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
     const ParseResult parsed = ParseArguments(args, homeDir, WritableHomeDir(homeDir));
     if (parsed.Help) {
         std::fputs(UsageText().c_str(), stdout);
-        return 0;
+        return ExitComplete;
     }
     if (!parsed.Run) {
         std::fprintf(stderr, "datewise-cli: %s\n\n%s", parsed.Error.c_str(), UsageText().c_str());
-        return 2;
+        return ExitUsage;
     }
     const Invocation& run = *parsed.Run;
 
     const bool errorsOnTerminal = ::isatty(STDERR_FILENO) == 1;
     TerminalDisplay display(stdout, stderr, errorsOnTerminal);
     // Questions go to standard error: ask only where someone can both read and answer them.
-    TerminalQuestions questions(run.Given, errorsOnTerminal && ::isatty(STDIN_FILENO) == 1, std::cin,
-                                std::cerr, [&display] { display.EraseProgress(); });
+    TerminalQuestions questions(run.Given, errorsOnTerminal && ::isatty(STDIN_FILENO) == 1,
+                                std::cin, std::cerr, [&display] { display.EraseProgress(); });
     EngineHooks hooks(display, questions);
     TerminalQuestions::CatchInterrupt();
     // A reader that goes away (a pipe into head) must not kill a run between clearing a file's
@@ -69,11 +70,11 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
         RunCommand(run.Command, seek, run.Options, run.Target, {});
     } catch (const EAbort&) {
         display.EraseProgress();
-        return 1;
+        return ExitFailed;
     } catch (const std::exception& error) {
         return ReportError(display, error.what());
     }
-    return 0;
+    return StatusOfFinishedRun();
 }
 
 } // namespace dw::cli

@@ -4,6 +4,7 @@
 
 #include "app/output.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,14 @@ public:
     std::vector<std::string> Statuses; // every status line, in order
     std::vector<int> Gauge;            // every gauge value shown
     int Clears = 0;
+    std::function<void(const std::string&)> OnStatus; // a test's hook into the run
 
-    void ShowStatus(const std::string& text) override { Statuses.push_back(text); }
+    void ShowStatus(const std::string& text) override {
+        Statuses.push_back(text);
+        if (OnStatus) {
+            OnStatus(text);
+        }
+    }
     void AppendMessage(const std::string& line) override { Messages.push_back(line); }
     void ClearMessageArea() override {
         Messages.clear();
