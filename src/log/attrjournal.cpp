@@ -5,8 +5,8 @@
 #include "log/logfile.h"
 #include "log/safename.h"
 #include "platform/ownfiles.h"
-#include "platform/textfile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -109,19 +109,26 @@ void JournalFileDone(const std::string& path) {
 
 std::map<std::string, InterruptedFile> LoadInterruptedFiles(const std::string& logPath) {
     std::map<std::string, InterruptedFile> pending;
-    TextReader reader(AttrJournalPath(logPath));
-    if (!reader.IsOpen()) {
-        return pending; // logs of older runs have none
+    File file = File::Open(AttrJournalPath(logPath), File::Mode::Read);
+    const std::int64_t size = file.IsOpen() ? file.Size() : 0; // older runs left none
+    std::string text(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), '\0');
+    if (size <= 0 || file.Read(text.data(), size) != size) {
+        return pending;
     }
-    while (!reader.AtEnd()) {
-        const std::string line = reader.ReadLine();
-        const std::string_view text(line);
-        if (text.starts_with(PrepareMark)) {
-            if (auto parsed = ParsePrepare(text.substr(PrepareMark.size()))) {
+    // Only whole lines: a line cut by a killed run could name another file by a part of its path.
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        std::string_view line(text.data() + start, end - start);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line.starts_with(PrepareMark)) {
+            if (auto parsed = ParsePrepare(line.substr(PrepareMark.size()))) {
                 pending[FindRecKey(parsed->first)] = parsed->second;
             }
-        } else if (text.starts_with(DoneMark)) {
-            pending.erase(FindRecKey(std::string(text.substr(DoneMark.size()))));
+        } else if (line.starts_with(DoneMark)) {
+            pending.erase(FindRecKey(std::string(line.substr(DoneMark.size()))));
         }
     }
     return pending;

@@ -543,6 +543,10 @@ void KillAfterWrittenBytes(std::int64_t bytes) {
     BytesBeforeKill() = bytes;
 }
 
+std::int64_t BytesLeftBeforeKill() {
+    return BytesBeforeKill();
+}
+
 void FailReadsAfter(const std::string& path, std::int64_t bytes) {
     ReadLimits()[ExpandPath(path)] = bytes;
 }

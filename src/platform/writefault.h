@@ -27,5 +27,6 @@ int OpenFaultFor(const std::string& path); // 0 when none is set; the platform's
 // The process raises SIGKILL once all its file writes together have written `bytes` more bytes
 // (the write that crosses the mark writes only up to it). Negative: never.
 void KillAfterWrittenBytes(std::int64_t bytes);
+std::int64_t BytesLeftBeforeKill(); // what a run left of that allowance
 
 } // namespace dw::testhooks
