@@ -1,6 +1,8 @@
 #include "app/rundriver.h"
 
 #include "app/paths.h"
+#include "log/attrjournal.h"
+#include "log/journal.h"
 #include "log/logfile.h"
 #include "log/undo.h"
 #include "platform/exceptions.h"
@@ -63,6 +65,8 @@ std::string CommandFirstLine(ScanCommand command, const std::string& scanPath) {
 
 void RunCommand(ScanCommand command, TKRVSeek& seek, const RunOptions& options,
                 const std::string& scanPath, const ShowResult& showResult) {
+    seek.UnreadableEntries = 0;
+    seek.Outputs.Own.Clear(); // those of an earlier command: Undo walks the copies a Fix made
     ClearMessages(seek);
     MessageLine(seek, "%s", CommandFirstLine(command, scanPath));
     switch (command) {
@@ -85,6 +89,12 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
              const std::string& scanPath, const ShowResult& showResult) {
     GaugeStart(seek, -1);
     seek.AllFiles = !options.OnlyExecFiles;
+    // The run's own files are never searched, also where they lie in the tree.
+    seek.Outputs.Own.Exclude(options.LogFile);
+    seek.Outputs.Own.Exclude(AttrJournalPath(options.LogFile));
+    if (fix) {
+        seek.Outputs.Own.Exclude(CopyBatchPath(options));
+    }
     const FileCount count = CountFiles(seek, scanPath);
     MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
                 static_cast<double>(count.Kilobytes) / 1024.0);
@@ -97,7 +107,7 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     }
     try {
         GaugeStart(seek, count.Kilobytes);
-        seek.Outputs.OpenOutput(LogSlot, options.LogFile);
+        seek.Outputs.OpenJournal(LogSlot, options.LogFile, seek);
         if (fix) {
             seek.Outputs.OpenOutput(CopyBatchSlot, CopyBatchPath(options));
         }
@@ -114,7 +124,10 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
 
 void UndoFromLog(TKRVSeek& seek, const RunOptions& options, const std::string& scanPath,
                  const ShowResult& showResult) {
+    // Held while Undo reads and applies the log: no Fix appends to it meanwhile.
+    const File lock = LockJournalForReading(options.LogFile);
     LoadFindRecs(seek, options.LogFile);
+    seek.InterruptedFiles = LoadInterruptedFiles(options.LogFile);
     UndoAll(scanPath, seek);
     if (showResult) {
         showResult();

@@ -221,7 +221,7 @@ std::string UsageText() {
            "A question without an answer is asked when standard input and standard error are a\n"
            "terminal; otherwise the safe answer is taken: no change, or cancel. Standard output\n"
            "carries the lines of the message area. Exit status: 0 done, 1 error or cancelled,\n"
-           "2 bad usage.\n";
+           "2 bad usage, or a run that had to leave files out (each has its line).\n";
 }
 
 } // namespace dw::cli

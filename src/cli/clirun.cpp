@@ -3,6 +3,7 @@
 #include "app/paths.h"
 #include "app/rundriver.h"
 #include "cli/cliargs.h"
+#include "cli/exitstatus.h"
 #include "cli/runcommand.h"
 #include "cli/terminaldisplay.h"
 #include "cli/terminalquestions.h"
@@ -22,7 +23,7 @@ namespace {
 int ReportError(TerminalDisplay& display, const char* message) {
     display.EraseProgress();
     std::fprintf(stderr, "%s.\n", message);
-    return 1;
+    return ExitFailed;
 }
 
 } // namespace
@@ -34,11 +35,11 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
     const ParseResult parsed = ParseArguments(args, homeDir, WritableHomeDir(homeDir));
     if (parsed.Help) {
         std::fputs(UsageText().c_str(), stdout);
-        return 0;
+        return ExitComplete;
     }
     if (!parsed.Run) {
         std::fprintf(stderr, "datewise-cli: %s\n\n%s", parsed.Error.c_str(), UsageText().c_str());
-        return 2;
+        return ExitUsage;
     }
     const Invocation& run = *parsed.Run;
 
@@ -57,11 +58,11 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
         RunCommand(run.Command, seek, run.Options, run.Target, {});
     } catch (const EAbort&) {
         display.EraseProgress();
-        return 1;
+        return ExitFailed;
     } catch (const std::exception& error) {
         return ReportError(display, error.what());
     }
-    return 0;
+    return StatusOfFinishedRun(seek);
 }
 
 } // namespace dw::cli

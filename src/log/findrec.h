@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,12 @@ struct TFindRec {
     std::int64_t Position = 0; // after reading: offset of the first byte Undo restores
     std::string FoundBytes;    // the bytes before the change
     std::string ReplBytes;     // the bytes after the change
+};
+
+// A file whose Fix began and did not end (the run was killed): the mode and time it had before.
+struct InterruptedFile {
+    std::uint32_t HostMode = 0;
+    FileTime Time;
 };
 
 } // namespace dw

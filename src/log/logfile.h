@@ -32,8 +32,9 @@ std::string FindRecKey(const std::string& path);
 int LoadFindRecs(TKRVSeek& seek, const std::string& logPath);
 
 // Reads one record, showing its first line on run's status line; returns its file path, empty
-// at the end of the log.
+// at the end of the log. complete: whether the record ended with its empty line (the last one of
+// a cut-off log does not).
 std::string ReadFindRec(const RunContext& run, TextReader& reader, TFindRec& rec,
-                        const std::string& logPath);
+                        const std::string& logPath, bool* complete = nullptr);
 
 } // namespace dw

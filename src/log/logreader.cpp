@@ -23,9 +23,10 @@ constexpr std::string_view ReplMark = "Repl With ";
 }
 
 // Hex lines up to an empty line or the end of the log. With sawRepl given, a "Repl With " line
-// also ends them and sets it.
-std::string CollectHexLines(TextReader& reader, bool* sawRepl) {
+// also ends them and sets it. ended: whether an empty line ended them (a record ends so).
+std::string CollectHexLines(TextReader& reader, bool* sawRepl, bool& ended) {
     std::string text;
+    ended = false;
     while (!reader.AtEnd()) {
         const std::string line = reader.ReadLine();
         if (sawRepl != nullptr && line.find(ReplMark) != std::string::npos) {
@@ -33,6 +34,7 @@ std::string CollectHexLines(TextReader& reader, bool* sawRepl) {
             break;
         }
         if (line.empty()) {
+            ended = true;
             break;
         }
         text += line;
@@ -92,7 +94,7 @@ std::string HexToBytes(const std::string& text) {
 }
 
 std::string ReadFindRec(const RunContext& run, TextReader& reader, TFindRec& rec,
-                        const std::string& logPath) {
+                        const std::string& logPath, bool* complete) {
     std::string line = reader.ReadLine();
     while (line.empty() && !reader.AtEnd()) {
         line = reader.ReadLine();
@@ -122,17 +124,21 @@ std::string ReadFindRec(const RunContext& run, TextReader& reader, TFindRec& rec
     rec.Position = StrToInt64(line.substr(numberStart, comma - numberStart));
 
     bool sawRepl = false;
-    rec.FoundBytes = HexToBytes(CollectHexLines(reader, &sawRepl));
+    bool ended = false;
+    rec.FoundBytes = HexToBytes(CollectHexLines(reader, &sawRepl, ended));
     rec.ReplBytes.clear();
     if (sawRepl) {
         rec.IsModified = true;
-        rec.ReplBytes = HexToBytes(CollectHexLines(reader, nullptr));
+        rec.ReplBytes = HexToBytes(CollectHexLines(reader, nullptr, ended));
         const auto stripped = static_cast<std::int64_t>(StripCommonStart(rec));
         // No file offset lies beyond the largest one: such a record was not written by a scan.
         if (rec.Position > std::numeric_limits<std::int64_t>::max() - stripped) {
             RaiseInvalidLog(logPath);
         }
         rec.Position += stripped;
+    }
+    if (complete != nullptr) {
+        *complete = ended;
     }
     return path;
 }
@@ -148,8 +154,16 @@ int LoadFindRecs(TKRVSeek& seek, const std::string& logPath) {
     seek.FindRecList.clear();
     for (;;) {
         auto rec = std::make_unique<TFindRec>();
-        const std::string path = ReadFindRec(seek, reader, *rec, logPath);
+        bool complete = false;
+        const std::string path = ReadFindRec(seek, reader, *rec, logPath, &complete);
         if (path.empty()) {
+            break;
+        }
+        if (!complete) {
+            // Cut off by a killed run or a full disk: the file was never changed for it, since a
+            // record is on the disk before the bytes change.
+            MessageLine(seek, "The last record of log file \"%s\" is incomplete, it is left alone",
+                        logPath);
             break;
         }
         // A "Repl With " part without bytes has nothing to restore.

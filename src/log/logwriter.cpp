@@ -31,13 +31,19 @@ void LogInstance(const std::string& path, std::int64_t position, const std::stri
     } else {
         MessageLine(seek, "%3d %s,%d%s", seek.InstancesFound, path, position, note);
     }
-    seek.Outputs.WriteOutputFmt(LogSlot, "Find In %s at %d, (%s)", path, position, match.Name);
-    seek.Outputs.WriteOutputLine(LogSlot, found);
+    // One write for the whole record: a killed run leaves a record whole or cut at the end,
+    // never one run into another.
+    std::string record = Format("Find In %s at %d, (%s)", {path, position, match.Name});
+    record += "\r\n";
+    record += found;
+    record += "\r\n";
     if (!replacement.empty()) {
-        seek.Outputs.WriteOutputLine(LogSlot, "Repl With ");
-        seek.Outputs.WriteOutputLine(LogSlot, replacement);
+        record += "Repl With \r\n";
+        record += replacement;
+        record += "\r\n";
     }
-    seek.Outputs.WriteOutputLine(LogSlot, "");
+    record += "\r\n";
+    seek.Outputs.WriteOutputRecord(LogSlot, record);
 }
 
 } // namespace dw

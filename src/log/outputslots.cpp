@@ -1,8 +1,10 @@
 #include "log/outputslots.h"
 
+#include "log/journal.h"
 #include "run/output.h"
 
 #include <cassert>
+#include <optional>
 
 namespace dw {
 
@@ -33,17 +35,45 @@ bool OutputSlots::WriteWholeLine(Slot& target, std::string_view text) {
 void OutputSlots::OpenOutput(int slot, const std::string& path) {
     CloseOutput(slot);
     Slot& target = SlotAt(slot);
-    target.file = FileExists(path) ? File::Open(path, File::Mode::ReadWrite) : File::Create(path);
-    if (target.file.IsOpen()) {
-        target.file.SeekEnd();
+    target.file = File::OpenAppend(path);
+    Opened(target);
+}
+
+void OutputSlots::OpenJournal(int slot, const std::string& path, const RunContext& run) {
+    CloseOutput(slot);
+    Slot& target = SlotAt(slot);
+    target.file = dw::OpenJournal(run, path);
+    target.journal = true;
+    Attributes.Open(path, Own);
+    Opened(target);
+}
+
+void OutputSlots::Opened(Slot& target) {
+    if (const auto identity = target.file.IsOpen() ? target.file.Identity() : std::nullopt) {
+        Own.Exclude(*identity);
     }
     target.written = false;
 }
 
 void OutputSlots::CloseOutput(int slot) {
     Slot& target = SlotAt(slot);
+    if (target.journal) {
+        Attributes.Close();
+    }
     target.file.Close();
     target.written = false;
+    target.journal = false;
+}
+
+void OutputSlots::WriteOutputRecord(int slot, std::string_view record) {
+    Slot& target = SlotAt(slot);
+    const auto size = static_cast<std::int64_t>(record.size());
+    const bool done = target.journal ? AppendRecord(target.file, record)
+                          : target.file.Write(record.data(), size) == size;
+    if (!done) {
+        RaiseUserError("Log File %s Write Error", "");
+    }
+    target.written = true;
 }
 
 void OutputSlots::WriteOutputLine(int slot, std::string_view text) {

@@ -1,9 +1,12 @@
 #pragma once
 
-// A run's three output files written line by line: slot 0 the log, slot 1 COPYFILE.BAT.
+// A run's three output files written line by line: slot 0 the log, slot 1 COPYFILE.BAT. The run's
+// own files are known by identity, so that its walk leaves them out.
 
+#include "log/attrjournal.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/ownfiles.h"
 
 #include <array>
 #include <string>
@@ -15,10 +18,19 @@ inline constexpr int LogSlot = 0;
 inline constexpr int CopyBatchSlot = 1;
 inline constexpr int OutputSlotCount = 3;
 
+class RunContext;
+
 class OutputSlots {
 public:
-    void OpenOutput(int slot, const std::string& path); // appends; creates a missing file
+    // Appends, creates a missing file.
+    void OpenOutput(int slot, const std::string& path);
+    // The log: also locked for the run, cut back to its last complete record (said in run's
+    // message area), with its companion of modes and times (log/journal.h).
+    void OpenJournal(int slot, const std::string& path, const RunContext& run);
     void CloseOutput(int slot);
+    // One whole record, already ending in its line ends, in one write; on a journal it is on the
+    // disk when this returns. "Log File %s Write Error" when it cannot be written.
+    void WriteOutputRecord(int slot, std::string_view record);
     void WriteOutputLine(int slot, std::string_view text); // "File %s Write Error" on a short write
     void WriteOutputText(int slot, std::string_view formattedText); // "Log File %s Write Error"
     bool OutputWritten(int slot) const;
@@ -28,11 +40,17 @@ public:
         WriteOutputText(slot, Format(format, {FmtArg(args)...}));
     }
 
+    // The files the run writes itself, and the log's companion of modes and times.
+    OwnFiles Own;
+    AttrJournal Attributes;
+
 private:
     struct Slot {
         File file; // not open after a failed open: the first write then fails
         bool written = false;
+        bool journal = false;
     };
+    void Opened(Slot& target);
     Slot& SlotAt(int slot);
     const Slot& SlotAt(int slot) const;
     static bool WriteWholeLine(Slot& target, std::string_view text);

@@ -3,36 +3,38 @@
 #include "log/logfile.h"
 #include "run/output.h"
 #include "run/questions.h"
+#include "scan/fixing.h"
 #include "scan/krvseek.h"
 #include "scan/walk.h"
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace dw {
 
 namespace {
 
-// Puts back attributes and time stamp and closes the file, however UndoFile leaves.
+// Puts back attributes and time stamp, through the open file, and closes it, however UndoFile
+// leaves.
 class UndoFileGuard {
 public:
-    UndoFileGuard(const std::string& fullName, const FileInfo& entry, File& file, TKRVSeek& seek)
-        : fullName_(fullName), entry_(entry), file_(file), seek_(seek) {}
+    UndoFileGuard(const FileInfo& restore, File& file, TKRVSeek& seek)
+        : restore_(restore), file_(file), seek_(seek) {}
     UndoFileGuard(const UndoFileGuard&) = delete;
     UndoFileGuard& operator=(const UndoFileGuard&) = delete;
     ~UndoFileGuard() {
         if (changed) {
             ++seek_.FilesModified;
         }
-        RestoreAttributes(fullName_, entry_);
-        file_.SetTime(entry_.Time);
+        file_.SetMode(restore_);
+        file_.SetTime(restore_.Time);
         file_.Close();
     }
     bool changed = false;
 
 private:
-    const std::string& fullName_;
-    const FileInfo& entry_;
+    const FileInfo& restore_;
     File& file_;
     TKRVSeek& seek_;
 };
@@ -43,6 +45,17 @@ bool TellRestore(const RunContext& run, const std::string& path, const TFindRec&
     MessageLine(run, format, path, rec.Position);
     ReportRestore(run, {path, rec.Position, restored, std::string(reason)});
     return restored;
+}
+
+// The mode and time the file is to get back: as the walk found it, or, after a Fix that was killed
+// while it worked on the file, as the log's companion recorded them before that Fix.
+FileInfo RestoredEntry(const FileInfo& entry, const TKRVSeek& seek, const std::string& key) {
+    FileInfo restore = entry;
+    if (const auto found = seek.InterruptedFiles.find(key); found != seek.InterruptedFiles.end()) {
+        restore.HostMode = found->second.HostMode;
+        restore.Time = found->second.Time;
+    }
+    return restore;
 }
 
 // Restores one record; returns whether its former bytes are back in full.
@@ -82,8 +95,15 @@ bool OpenForUndo(const RunContext& run, const std::string& fullName, const FileI
                                   {fullName});
         }
         if (message.empty()) {
-            // Never through a link put in the file's place after the walk found it.
-            file = File::Open(fullName, File::Mode::ReadWrite, File::Links::Refuse);
+            // Never through a link put in the file's place, or in a directory's, after the walk
+            // found it; and only the file the walk found.
+            file = OpenInTree(entry, fullName, File::Mode::ReadWrite);
+            if (file.IsOpen() && entry.Identity.Inode != 0 && file.Identity() != entry.Identity) {
+                file.Close();
+                // The caller counts the file as skipped.
+                MessageLine(run, "File \"%s\" was replaced during Undo, not changed", fullName);
+                return false;
+            }
             if (file.IsOpen()) {
                 return true;
             }
@@ -115,7 +135,7 @@ std::int64_t UndoFile(const std::string& fullName, const FileInfo& entry, TKRVSe
     seek.CurrentQuestions().ProcessMessages();
     const std::string key = FindRecKey(fullName);
     auto& records = seek.FindRecList;
-    bool named = false;
+    bool named = seek.InterruptedFiles.contains(key);
     for (const auto& record : records) {
         if (record.first == key) {
             named = true;
@@ -135,7 +155,8 @@ std::int64_t UndoFile(const std::string& fullName, const FileInfo& entry, TKRVSe
         }
         return 0;
     }
-    UndoFileGuard guard(fullName, entry, file, seek);
+    const FileInfo restore = RestoredEntry(entry, seek, key);
+    UndoFileGuard guard(restore, file, seek);
     const std::size_t count = records.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (records[i].first != key) {
@@ -152,19 +173,30 @@ std::int64_t UndoFile(const std::string& fullName, const FileInfo& entry, TKRVSe
 std::int64_t UndoAll(const std::string& path, TKRVSeek& seek) {
     seek.ZeroCounters();
     MessageLine(seek, "There is %d Modified Record(s)", seek.FindRecList.size());
-    if (seek.FindRecList.empty()) {
+    if (seek.FindRecList.empty() && seek.InterruptedFiles.empty()) {
         MessageLine(seek, "No one file need to be undo fix");
         return 0;
     }
-    const auto writeTotals = [&seek] {
+    std::set<std::string> visited;
+    const auto writeTotals = [&seek, &visited, &path] {
         MessageLine(seek, "%d File(s) searched %d instance(s) undo in %d File(s)",
                     seek.FilesSearched, seek.InstancesModified, seek.FilesModified);
+        // A tree given by another spelling (through a link) must not look like a clean Undo.
+        std::int64_t leftAlone = 0;
+        for (const auto& record : seek.FindRecList) {
+            leftAlone += visited.contains(record.first) ? 0 : 1;
+        }
+        if (leftAlone > 0) {
+            MessageLine(seek, "%d record(s) left alone: their files are not within \"%s\"",
+                        leftAlone, path);
+        }
     };
     std::int64_t total = 0;
     try {
         total = Walk(
             seek, path,
-            [&seek](const std::string& fullName, const FileInfo& entry) {
+            [&seek, &visited](const std::string& fullName, const FileInfo& entry) {
+                visited.insert(FindRecKey(fullName));
                 return UndoFile(fullName, entry, seek);
             },
             AcceptAll);

@@ -1,16 +1,20 @@
 #include "platform/files.h"
 
 #include "platform/asciicase.h"
+#include "platform/dirhandle.h"
+#include "platform/statinfo.h"
 #include "platform/writefault.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
-#include <dirent.h>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -37,6 +41,18 @@ std::map<std::string, std::int64_t>& ReadLimits() {
     return limits;
 }
 
+// errno that opens of a path fail with, for the test hook; empty in normal runs.
+std::map<std::string, int>& OpenFaults() {
+    static std::map<std::string, int> faults;
+    return faults;
+}
+
+// Bytes that all writes of the process may still write before it is killed; negative: no limit.
+std::int64_t& BytesBeforeKill() {
+    static std::int64_t bytes = -1;
+    return bytes;
+}
+
 // The hook's allowance left for path, or nullptr when none is set.
 std::int64_t* LimitFor(std::map<std::string, std::int64_t>& limits, const std::string& path) {
     if (limits.empty()) {
@@ -44,39 +60,6 @@ std::int64_t* LimitFor(std::map<std::string, std::int64_t>& limits, const std::s
     }
     const auto found = limits.find(ExpandPath(path));
     return found == limits.end() ? nullptr : &found->second;
-}
-
-std::uint32_t PermissionBits(mode_t mode) {
-    return static_cast<std::uint32_t>(mode & 07777);
-}
-
-std::uint8_t AttributesOf(std::string_view name, const struct stat& st) {
-    std::uint8_t attr = 0;
-    if ((st.st_mode & S_IWUSR) == 0) {
-        attr |= faReadOnly;
-    }
-    if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
-        attr |= faHidden;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        attr |= faDirectory;
-    } else if (S_ISREG(st.st_mode)) {
-        attr |= faArchive;
-    }
-    return attr;
-}
-
-FileInfo InfoOf(std::string_view name, const struct stat& st) {
-    FileInfo info;
-    info.Attr = AttributesOf(name, st);
-    info.Time = FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                         static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
-    info.Size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
-    info.Name = std::string(name);
-    info.HostMode = PermissionBits(st.st_mode);
-    info.HostOwner = static_cast<std::uint32_t>(st.st_uid);
-    info.HostGroup = static_cast<std::uint32_t>(st.st_gid);
-    return info;
 }
 
 // The mode of entry as the file described by current may carry it: without the set-ID bits of an
@@ -93,25 +76,24 @@ mode_t ModeFor(const struct stat& current, const FileInfo& entry) {
 }
 
 // Changes the mode of path through a descriptor of the file itself, so that a link put in its
-// place is never followed. addBits are added to the mode that entry allows.
+// place is never followed; a path of the entry's own name only while it still holds the file the
+// entry describes (another name is a copy that takes the entry's mode). addBits are added to the
+// mode that entry allows.
 bool ChangeMode(const std::string& path, const FileInfo& entry, mode_t addBits) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const std::string name(BaseName(path));
+    const bool inEntryDir = entry.Dir && path == entry.Dir->Path() + name;
+    File file = inEntryDir ? entry.Dir->OpenEntry(name, path)
+                           : File::Open(path, File::Mode::Read, File::Links::Refuse);
+    if (!file.IsOpen()) {
         return false;
     }
-    struct stat st {};
-    const bool done = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) &&
-                      ::fchmod(fd, ModeFor(st, entry) | addBits) == 0;
-    ::close(fd);
-    return done;
-}
-
-std::string_view BaseName(std::string_view path) {
-    while (path.size() > 1 && path.back() == PathDelim) {
-        path.remove_suffix(1);
+    const bool entrysOwnName = inEntryDir && name == entry.Name;
+    if (entrysOwnName && entry.Identity.Inode != 0 && file.Identity() != entry.Identity) {
+        return false;
     }
-    const auto slash = path.rfind(PathDelim);
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    FileInfo wanted = entry;
+    wanted.HostMode |= static_cast<std::uint32_t>(addBits);
+    return file.SetMode(wanted);
 }
 
 // Glob match with * (any run, dots included) and ? (one character), letter case ignored.
@@ -140,11 +122,81 @@ bool GlobMatches(std::string_view mask, std::string_view name) {
     return m == mask.size();
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
 } // namespace
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+static std::uint32_t PermissionBits(mode_t mode) {
+    return static_cast<std::uint32_t>(mode & 07777);
+}
+
+static std::uint8_t AttributesOf(std::string_view name, const struct stat& st) {
+    std::uint8_t attr = 0;
+    if ((st.st_mode & S_IWUSR) == 0) {
+        attr |= faReadOnly;
+    }
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") {
+        attr |= faHidden;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        attr |= faDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+        attr |= faArchive;
+    }
+    return attr;
+}
+
+FileInfo InfoOf(std::string_view name, const struct stat& st) {
+    FileInfo info;
+    info.Attr = AttributesOf(name, st);
+    info.Time = FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                         static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    info.Size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+    info.Name = std::string(name);
+    info.HostMode = PermissionBits(st.st_mode);
+    info.HostOwner = static_cast<std::uint32_t>(st.st_uid);
+    info.HostGroup = static_cast<std::uint32_t>(st.st_gid);
+    info.Identity = IdentityOf(st);
+    return info;
+}
+
+File File::FromNonBlocking(int fd, std::string path) {
+    if (fd < 0) {
+        return File(-1, errno, std::move(path));
+    }
+    // Opened without blocking, so that a FIFO in a file's place cannot hang the run; only a
+    // regular file is taken, and reads and writes then block as usual.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISREG(st.st_mode) ? errno : NotRegularFileError;
+        ::close(fd);
+        return File(-1, error, std::move(path));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return File(-1, error, std::move(path));
+    }
+    return File(fd, 0, std::move(path));
+}
+
+std::string SystemReason(int error) {
+    if (error == NotRegularFileError) {
+        return "not a regular file";
+    }
+    return std::strerror(error);
+}
+
+std::string_view BaseName(std::string_view path) {
+    while (path.size() > 1 && path.back() == PathDelim) {
+        path.remove_suffix(1);
+    }
+    const auto slash = path.rfind(PathDelim);
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 File::File(int fd, int error, std::string path) : fd_(fd), error_(error), path_(std::move(path)) {}
 
@@ -166,13 +218,21 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::Open(const std::string& path, Mode mode, Links links) {
+    if (const int fault = testhooks::OpenFaultFor(path); fault != 0) {
+        return File(-1, fault, path);
+    }
     const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
-    const int flags = (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | noFollow;
-    if (mode == Mode::ReadWrite && !BusyPaths().empty() && BusyPaths().count(ExpandPath(path))) {
+    if (mode == Mode::ReadWrite && testhooks::IsBusy(path)) {
         return File(-1, ETXTBSY, path);
     }
-    const int fd = ::open(path.c_str(), flags);
-    return File(fd, fd < 0 ? errno : 0, path);
+    const int flags =
+        (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | noFollow;
+    return FromNonBlocking(::open(path.c_str(), flags), path);
+}
+
+File File::OpenAppend(const std::string& path) {
+    const int flags = O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    return FromNonBlocking(::open(path.c_str(), flags, 0666), path);
 }
 
 File File::Create(const std::string& path, Links links) {
@@ -216,7 +276,12 @@ std::int64_t File::Read(void* buffer, std::int64_t count) {
 
 std::int64_t File::Write(const void* buffer, std::int64_t count) {
     std::int64_t* limit = LimitFor(WriteLimits(), path_);
-    const std::int64_t allowed = limit != nullptr ? std::min(count, *limit) : count;
+    std::int64_t allowed = limit != nullptr ? std::min(count, *limit) : count;
+    const bool killAfter = BytesBeforeKill() >= 0 && BytesBeforeKill() < allowed;
+    if (BytesBeforeKill() >= 0) {
+        allowed = std::min(allowed, BytesBeforeKill());
+        BytesBeforeKill() -= allowed;
+    }
     const auto* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < allowed) {
@@ -229,6 +294,9 @@ std::int64_t File::Write(const void* buffer, std::int64_t count) {
             break;
         }
         done += put;
+    }
+    if (killAfter) {
+        ::raise(SIGKILL); // the test hook: the process dies here, as with kill -9
     }
     if (limit != nullptr) {
         *limit -= done;
@@ -277,6 +345,58 @@ bool File::SetTime(const FileTime& time) {
         return false;
     }
     return true;
+}
+
+bool File::SetMode(const FileInfo& entry) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || ::fchmod(fd_, ModeFor(st, entry)) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool File::Sync() {
+    if (::fdatasync(fd_) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool File::Truncate(std::int64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool File::TryLock(Lock lock) {
+    const int operation = (lock == Lock::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    while (::flock(fd_, operation) != 0) {
+        if (errno != EINTR) {
+            error_ = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<FileIdentity> File::Identity() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        return std::nullopt;
+    }
+    return IdentityOf(st);
+}
+
+std::optional<FileInfo> File::Describe(const std::string& name) const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        return std::nullopt;
+    }
+    return InfoOf(name, st);
 }
 
 bool File::SetOwner(const FileInfo& entry) {
@@ -356,11 +476,17 @@ std::string ExpandPath(const std::string& path) {
 }
 
 std::optional<FileInfo> ReadFileInfo(const std::string& path) {
+    const std::string_view name = BaseName(path);
+    const std::string parent = ExpandPath(path.substr(0, path.size() - name.size()));
+    int error = 0;
+    if (auto dir = DirHandle::Open(parent.empty() ? "." : parent, error)) {
+        return dir->Describe(std::string(name));
+    }
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
         return std::nullopt;
     }
-    return InfoOf(BaseName(path), st);
+    return InfoOf(name, st);
 }
 
 bool ClearReadOnly(const std::string& path, const FileInfo& entry) {
@@ -373,32 +499,9 @@ bool RestoreAttributes(const std::string& path, const FileInfo& entry) {
 
 std::vector<FileInfo> FindEntries(const std::string& directory, std::string_view mask,
                                   std::uint8_t attrMask) {
-    std::vector<FileInfo> entries;
-    const std::string dirPath = directory.empty() ? std::string(".") : directory;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(dirPath.c_str()));
-    if (!dir) {
-        return entries;
-    }
-    const bool wantDirectories = (attrMask & faDirectory) != 0;
-    const int dirFd = ::dirfd(dir.get());
-    while (const dirent* item = ::readdir(dir.get())) {
-        const std::string_view name(item->d_name);
-        if (name == "." || name == ".." || !MaskMatches(mask, name)) {
-            continue;
-        }
-        struct stat st {};
-        if (::fstatat(dirFd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
-        }
-        const bool isDirectory = S_ISDIR(st.st_mode);
-        if (wantDirectories ? !isDirectory : !S_ISREG(st.st_mode)) {
-            continue;
-        }
-        entries.push_back(InfoOf(name, st));
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const FileInfo& a, const FileInfo& b) { return a.Name < b.Name; });
-    return entries;
+    int error = 0;
+    const auto dir = DirHandle::Open(directory.empty() ? std::string(".") : directory, error);
+    return dir ? dir->List(mask, attrMask, error) : std::vector<FileInfo>();
 }
 
 bool MaskMatches(std::string_view mask, std::string_view name) {
@@ -430,6 +533,30 @@ void ClearWriteLimits() {
     WriteLimits().clear();
 }
 
+void FailOpens(const std::string& path, int error) {
+    OpenFaults()[ExpandPath(path)] = error;
+}
+
+void ClearOpenFaults() {
+    OpenFaults().clear();
+}
+
+int OpenFaultFor(const std::string& path) {
+    if (OpenFaults().empty()) {
+        return 0;
+    }
+    const auto found = OpenFaults().find(ExpandPath(path));
+    return found == OpenFaults().end() ? 0 : found->second;
+}
+
+void KillAfterWrittenBytes(std::int64_t bytes) {
+    BytesBeforeKill() = bytes;
+}
+
+std::int64_t BytesLeftBeforeKill() {
+    return BytesBeforeKill();
+}
+
 void FailReadsAfter(const std::string& path, std::int64_t bytes) {
     ReadLimits()[ExpandPath(path)] = bytes;
 }
@@ -444,6 +571,10 @@ void MarkBusy(const std::string& path) {
 
 void ClearBusy() {
     BusyPaths().clear();
+}
+
+bool IsBusy(const std::string& path) {
+    return !BusyPaths().empty() && BusyPaths().count(ExpandPath(path)) > 0;
 }
 
 } // namespace dw::testhooks

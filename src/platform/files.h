@@ -5,6 +5,7 @@
 // exact host mode and modification time that an entry was read with.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,21 @@ inline constexpr std::uint8_t faArchive = 0x20;
 inline constexpr std::uint8_t faAnyFile = 0x27; // files of every kind, no directories
 
 inline constexpr char PathDelim = '/';
+
+class DirHandle;
+
+// errno-like code of an open that found something other than a regular file (a FIFO, a device).
+inline constexpr int NotRegularFileError = 1 << 20;
+
+// The system's reason for an error code, as a message line shows it.
+std::string SystemReason(int error);
+
+// What tells two files apart while they exist: device and inode.
+struct FileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // Last-write time at full precision.
 struct FileTime {
@@ -37,6 +53,10 @@ struct FileInfo {
     std::uint32_t HostMode = 0;  // the host's permission bits, for restoring exactly
     std::uint32_t HostOwner = 0; // the host's owner and group: set-ID bits belong to them
     std::uint32_t HostGroup = 0;
+    FileIdentity Identity; // of the file the entry describes
+    // The directory the entry was found in; opens and mode changes go through it, so a link put in
+    // the place of a directory on the path is never followed. Empty: the path is used.
+    std::shared_ptr<const DirHandle> Dir;
 };
 
 // An open file; closed when it goes out of scope.
@@ -54,9 +74,12 @@ public:
     enum class Links { Follow, Refuse };
 
     // Links::Refuse fails on a symbolic link instead of going through it to a file of another
-    // name. Create empties an existing file.
+    // name. Open never blocks and gives only a regular file (a FIFO or device fails with
+    // NotRegularFileError). Create empties an existing file.
     static File Open(const std::string& path, Mode mode, Links links = Links::Follow);
     static File Create(const std::string& path, Links links = Links::Follow);
+    // For reading and appending; every write goes to the end, also beside another writer.
+    static File OpenAppend(const std::string& path);
 
     bool IsOpen() const { return fd_ >= 0; }
     int LastError() const { return error_; } // errno of the last failure
@@ -69,10 +92,21 @@ public:
     bool SetTime(const FileTime& time);
     // The entry's owner and group, as far as the host allows; false when either could not be set.
     bool SetOwner(const FileInfo& entry);
+    // The mode of entry, through this descriptor (set-ID bits only for the entry's owner).
+    bool SetMode(const FileInfo& entry);
+    bool Sync(); // the written data reaches the disk
+    bool Truncate(std::int64_t size);
+    enum class Lock { Shared, Exclusive };
+    bool TryLock(Lock lock); // false at once when another descriptor holds it
+    std::optional<FileIdentity> Identity() const;
+    std::optional<FileInfo> Describe(const std::string& name) const; // as a listing would
     void Close();
 
 private:
+    friend class DirHandle;
     File(int fd, int error, std::string path);
+    // Takes a descriptor opened with O_NONBLOCK (or -1 with errno set): a regular file only.
+    static File FromNonBlocking(int fd, std::string path);
     int fd_ = -1;
     int error_ = 0;
     std::string path_; // as opened; the test hook for short writes goes by it
@@ -86,8 +120,12 @@ bool DeleteFile(const std::string& path);
 // Absolute path with "." and ".." resolved lexically; letter case kept.
 std::string ExpandPath(const std::string& path);
 
+// The entry at path, with the descriptor of its directory.
 std::optional<FileInfo> ReadFileInfo(const std::string& path);
-// Both change the mode of the regular file or directory at path, never through a symbolic link.
+// The last component of a path.
+std::string_view BaseName(std::string_view path);
+// Both change the mode of the regular file or directory at path, never through a symbolic link;
+// through entry.Dir when it is set, and only when the file is still the entry's (its identity).
 // The set-user-ID and set-group-ID bits of entry are given only to a file of the entry's owner and
 // group: a copy owned by someone else must not run with the rights of the original's owner.
 bool ClearReadOnly(const std::string& path, const FileInfo& entry); // adds owner write permission

@@ -1,8 +1,9 @@
 #pragma once
 
 // Test hooks: writes to one path come up short, as on a full disk, reads of one path fail part
-// way, as on a bad sector, or a path cannot be opened for writing, as a running program. Only tests
-// call them; with nothing set, reads and writes are untouched.
+// way, as on a bad sector, opens of one path fail, a path cannot be opened for writing, as a
+// running program, or the process dies after a number of written bytes, as with kill -9. Only
+// tests set them; with nothing set, files are untouched.
 
 #include <cstdint>
 #include <string>
@@ -24,5 +25,16 @@ void ClearReadFaults();
 // DOS program.
 void MarkBusy(const std::string& path);
 void ClearBusy();
+bool IsBusy(const std::string& path); // the platform's opens for writing ask
+
+// Opens of path (the file or directory itself) fail with error.
+void FailOpens(const std::string& path, int error);
+void ClearOpenFaults();
+int OpenFaultFor(const std::string& path); // 0 when none is set; the platform's opens ask
+
+// The process raises SIGKILL once all its file writes together have written `bytes` more bytes
+// (the write that crosses the mark writes only up to it). Negative: never.
+void KillAfterWrittenBytes(std::int64_t bytes);
+std::int64_t BytesLeftBeforeKill(); // what a run left of that allowance
 
 } // namespace dw::testhooks

@@ -1,10 +1,15 @@
 #include "scan/fixing.h"
 
+#include "log/attrjournal.h"
 #include "log/outputslots.h"
+#include "platform/dirhandle.h"
 #include "run/output.h"
 #include "run/questions.h"
 #include "scan/krvseek.h"
+#include "scan/skipreport.h"
 #include "scan/walk.h"
+
+#include <cerrno>
 
 namespace dw {
 
@@ -33,10 +38,10 @@ bool RetryCopy(const RunContext& run, const std::string& sourceName, const std::
 
 // Copies the open file to the first free copy name with marker. When all names are taken the
 // failure box offers to try again (after the user made room) or to go on.
-bool CopyToFreeName(const TKRVSeek& seek, SearchState& state, std::string_view marker,
+bool CopyToFreeName(TKRVSeek& seek, SearchState& state, std::string_view marker,
                     std::string& copyName) {
     for (;;) {
-        copyName = seek.MakeBackupName(state.FileName, marker);
+        copyName = seek.MakeBackupName(state.FileName, marker, state.Entry.Dir.get());
         if (!copyName.empty()) {
             return CopyFileTo(seek, state.Handle, state.FileName, state.Entry, copyName);
         }
@@ -57,7 +62,7 @@ bool ClearReadOnlyOf(SearchState& state, const std::string& path) {
 
 // The deferred route for a file in use: patch a temporary copy now, copy it over the file later.
 bool ModifyIndirectly(TKRVSeek& seek, SearchState& state) {
-    state.Handle = OpenInTree(state.FileName, File::Mode::Read);
+    state.Handle = OpenInTree(state.Entry, state.FileName, File::Mode::Read);
     std::string temporaryName;
     if (!CopyToFreeName(seek, state, TemporaryMarker, temporaryName)) {
         return false;
@@ -70,15 +75,95 @@ bool ModifyIndirectly(TKRVSeek& seek, SearchState& state) {
         ClearReadOnlyOf(state, temporaryName);
     }
     // Should this open fail, the first write names the temporary copy in its error.
-    state.Handle = OpenInTree(temporaryName, File::Mode::ReadWrite);
+    state.Handle = OpenInTree(state.Entry, temporaryName, File::Mode::ReadWrite);
     state.FileName = temporaryName;
     return true;
 }
 
+// True when the name still holds the file whose search began; otherwise the file's work ends.
+bool StillTheSearchedFile(TKRVSeek& seek, SearchState& state, const File* opened) {
+    std::optional<FileIdentity> now;
+    if (opened != nullptr) {
+        now = opened->Identity();
+    } else if (state.Entry.Dir) {
+        const auto info = state.Entry.Dir->Describe(state.Entry.Name);
+        now = info ? std::optional<FileIdentity>(info->Identity) : std::nullopt;
+    } else {
+        return true;
+    }
+    if (state.Entry.Identity.Inode == 0 || now == state.Entry.Identity) {
+        return true;
+    }
+    ReportSkipped(seek, "File \"%s\" was replaced during its search, not changed",
+                  state.FileName);
+    state.Ended = true;
+    return false;
+}
+
+// The copy into the directory dir (empty: it could not be opened, with openError).
+bool CopyThroughDirectory(TKRVSeek& seek, File& source, const std::string& sourceName,
+                          const FileInfo& entry, const DirHandle* dir, const std::string& destName,
+                          int& error) {
+    const std::string leaf(BaseName(destName));
+    const std::string unfinished = leaf + "~";
+    File dest;
+    for (;;) {
+        if (dir != nullptr && dir->Exists(leaf)) {
+            error = EEXIST; // never through a link, nor over a file, that appeared at the name
+        } else if (dir != nullptr) {
+            dest = dir->CreateNew(unfinished, UnfinishedCopyName(destName));
+            if (!dest.IsOpen() && dest.LastError() == EEXIST && dir->Remove(unfinished)) {
+                continue; // left by a run that was killed while it copied
+            }
+            if (dest.IsOpen()) {
+                break;
+            }
+            error = dest.LastError();
+        }
+        if (!RetryCopy(seek, sourceName, destName)) {
+            return false;
+        }
+    }
+    if (const auto identity = dest.Identity()) {
+        seek.Outputs.Own.Exclude(*identity);
+    }
+    bool complete = source.IsOpen() && source.Seek(0);
+    error = complete ? 0 : source.LastError();
+    char block[CopyBlockSize];
+    while (complete) {
+        const std::int64_t got = source.Read(block, CopyBlockSize);
+        if (got <= 0) {
+            complete = got == 0;
+            error = complete ? 0 : source.LastError();
+            break;
+        }
+        complete = dest.Write(block, got) == got;
+        error = complete ? 0 : dest.LastError();
+    }
+    if (complete) {
+        dest.SetOwner(entry); // where it cannot be given, the copy gets no set-ID bits
+        complete = dest.SetTime(entry.Time) && dest.SetMode(entry);
+        error = complete ? 0 : dest.LastError();
+    }
+    dest.Close();
+    if (complete && dir->MoveToFreeName(unfinished, leaf, error)) {
+        return true;
+    }
+    dir->Remove(unfinished);
+    return false;
+}
+
 } // namespace
 
-File OpenInTree(const std::string& path, File::Mode mode) {
+File OpenInTree(const FileInfo& entry, const std::string& path, File::Mode mode) {
+    if (entry.Dir) {
+        return entry.Dir->OpenEntry(std::string(BaseName(path)), path, mode);
+    }
     return File::Open(path, mode, File::Links::Refuse);
+}
+
+std::string UnfinishedCopyName(const std::string& destName) {
+    return destName + "~";
 }
 
 bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
@@ -119,51 +204,37 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
     }
 }
 
-std::string TKRVSeek::MakeBackupName(const std::string& fileName, std::string_view marker) const {
+std::string TKRVSeek::MakeBackupName(const std::string& fileName, std::string_view marker,
+                                     const DirHandle* dir) const {
     const std::string base = BaseOf(fileName) + std::string(marker);
     for (const char suffix : SuffixCharacters) {
         std::string candidate = base + suffix;
-        if (!EntryExists(candidate)) {
+        const bool taken =
+            dir != nullptr ? dir->Exists(std::string(BaseName(candidate))) : EntryExists(candidate);
+        if (!taken) {
             return candidate;
         }
     }
     return {}; // all taken: the caller shows the copy failure
 }
 
-bool CopyFileTo(const RunContext& run, File& source, const std::string& sourceName,
+bool CopyFileTo(TKRVSeek& seek, File& source, const std::string& sourceName,
                 const FileInfo& entry, const std::string& destName) {
-    File dest;
-    for (;;) {
-        // Never through a link that appeared at the free name: it would write into another file.
-        dest = File::Create(destName, File::Links::Refuse);
-        if (dest.IsOpen()) {
-            break;
-        }
-        if (!RetryCopy(run, sourceName, destName)) {
-            return false;
-        }
+    // Copies go beside the file, through its directory's descriptor; another directory is
+    // opened by its path.
+    int error = 0;
+    const std::string destDirectory =
+        destName.substr(0, destName.size() - BaseName(destName).size());
+    std::shared_ptr<const DirHandle> dir = entry.Dir;
+    if (!dir || dir->Path() != destDirectory) {
+        dir = DirHandle::Open(destDirectory, error);
     }
-    bool complete = source.IsOpen() && source.Seek(0);
-    char block[CopyBlockSize];
-    while (complete) {
-        const std::int64_t got = source.Read(block, CopyBlockSize);
-        if (got <= 0) {
-            complete = got == 0;
-            break;
-        }
-        complete = dest.Write(block, got) == got;
+    if (CopyThroughDirectory(seek, source, sourceName, entry, dir.get(), destName, error)) {
+        return true;
     }
-    if (!complete) {
-        // A partial copy must not be taken for a real backup or a real temporary copy.
-        dest.Close();
-        DeleteFile(destName);
-        return false;
-    }
-    dest.SetOwner(entry); // where it cannot be given, the copy gets no set-ID bits
-    dest.SetTime(entry.Time);
-    RestoreAttributes(destName, entry);
-    dest.Close();
-    return true;
+    ReportSkipped(seek, "Can not copy file %s to %s: %s", sourceName, destName,
+                  SystemReason(error != 0 ? error : EIO));
+    return false;
 }
 
 bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
@@ -171,11 +242,25 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
         return true;
     }
     state.NotWritableReason.clear();
+    if (state.Ended || !StillTheSearchedFile(seek, state, nullptr)) {
+        state.NotWritableReason = "replaced during its search";
+        return false;
+    }
     state.Handle.Close();
+    // Before the mode or a byte changes: what Undo puts back should this run be killed.
+    if (!state.Journaled) {
+        seek.Outputs.Attributes.FileState(state.FileName, state.Entry);
+        state.Journaled = true;
+    }
     bool inUse = (state.Entry.Attr & faReadOnly) != 0 && !ClearReadOnlyOf(state, state.FileName);
     if (!inUse) {
-        state.Handle = OpenInTree(state.FileName, File::Mode::ReadWrite);
+        state.Handle = OpenInTree(state.Entry, state.FileName, File::Mode::ReadWrite);
         inUse = !state.Handle.IsOpen();
+        if (!inUse && !StillTheSearchedFile(seek, state, &state.Handle)) {
+            state.Handle.Close();
+            state.NotWritableReason = "replaced during its search";
+            return false;
+        }
     }
     if (inUse) {
         const ModalResult answer =
@@ -186,7 +271,7 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
                 return false;
             }
         } else if (answer == ModalResult::No) {
-            state.Handle = OpenInTree(state.FileName, File::Mode::Read);
+            state.Handle = OpenInTree(state.Entry, state.FileName, File::Mode::Read);
             state.NotWritableReason = "in use, skipped";
             return false;
         } else {

@@ -23,22 +23,30 @@ struct SearchState {
     std::string FileName; // the temporary copy's name after the deferred route
     File Handle;
     bool Writable = false;
-    FileInfo Entry;
+    FileInfo Entry; // as the file was when its search began, its identity included
     std::vector<std::string> ReadOnlyCleared; // paths whose read-only attribute was removed
     std::string NotWritableReason;            // why the last PrepareWrite gave false
+    bool Ended = false;                       // the file was replaced: its work is over
+    bool Journaled = false;                   // its mode and time are in the log's companion
 };
 
-// A file of the searched tree, opened only as the walk found it: never through a link that was
-// put in its place since, which could lead the search and its writes out of the tree.
-File OpenInTree(const std::string& path, File::Mode mode);
+// A file of the searched tree, opened through the directory the walk found it in (entry.Dir):
+// never through a link that was put in its place or in the place of a directory above it, which
+// could lead the search and its writes out of the tree.
+File OpenInTree(const FileInfo& entry, const std::string& path, File::Mode mode);
 
 // True when state.Handle is open for reading and writing (and, with backups on, backed up).
 bool PrepareWrite(TKRVSeek& seek, SearchState& state);
 
-// Copies the open source to destName, stamped with the entry's time, owner and attributes. False
-// when the copy was not made (nothing is left at destName then). Cancel in the failure box raises.
-bool CopyFileTo(const RunContext& run, File& source, const std::string& sourceName,
+// Copies the open source to destName, stamped with the entry's time, owner and attributes. The
+// copy is written under destName + "~" and takes its name only when complete, so a run killed
+// half way never leaves a cut-off copy under a real copy's name. False, with a message line, when
+// the copy was not made (nothing is left at destName then). Cancel in the failure box raises.
+bool CopyFileTo(TKRVSeek& seek, File& source, const std::string& sourceName,
                 const FileInfo& entry, const std::string& destName);
+
+// The name an unfinished copy has while it is written.
+std::string UnfinishedCopyName(const std::string& destName);
 
 // The path as it goes into a COPY line: in double quotes when it holds a blank.
 std::string BatchQuoted(const std::string& path);

@@ -11,6 +11,7 @@
 #include "run/runcontext.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -30,6 +31,7 @@ public:
     std::vector<std::unique_ptr<TMMatch>> SchemeList;
     std::vector<std::unique_ptr<TMMatch>> MatchList;
     std::vector<std::pair<std::string, std::unique_ptr<TFindRec>>> FindRecList;
+    std::map<std::string, InterruptedFile> InterruptedFiles; // by FindRecKey, for Undo
 
     std::int32_t FilesSearched = 0;
     std::int32_t FilesFound = 0;
@@ -60,7 +62,9 @@ public:
     // details, when given, go to the box and get the outcome of a refusal.
     bool AskModify(const std::string& fileName, std::int64_t position,
                    InstanceReport* details = nullptr);
-    std::string MakeBackupName(const std::string& fileName, std::string_view marker) const;
+    // dir: the directory the name is tested in (the file's own), else the name is looked up.
+    std::string MakeBackupName(const std::string& fileName, std::string_view marker,
+                               const DirHandle* dir = nullptr) const;
 };
 
 } // namespace dw

@@ -1,11 +1,13 @@
 #include "exe/exeimage.h"
 #include "exe/fixguard.h"
 #include "log/logfile.h"
+#include "log/safename.h"
 #include "run/output.h"
 #include "run/progressclock.h"
 #include "run/questions.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"
+#include "scan/skipreport.h"
 
 #include <algorithm>
 #include <optional>
@@ -108,12 +110,25 @@ class FileSearch {
 public:
     FileSearch(TKRVSeek& seek, const std::string& fileName, const FileInfo& entry)
         : seek_(seek), span_(WindowSpan(seek)),
-          refillThreshold_(std::max(MinRefillThreshold, span_ + 1)),
+          refillThreshold_(std::max(MinRefillThreshold, span_ + 1)), fileName_(fileName),
           window_(static_cast<std::size_t>(std::max(MinOverlap, span_) + ReadSize)),
           progressClock_(seek.ProgressInterval) {
         state_.FileName = fileName;
         state_.Entry = entry;
-        state_.Handle = OpenInTree(fileName, File::Mode::Read);
+        state_.Handle = OpenInTree(entry, fileName, File::Mode::Read);
+        if (!state_.Handle.IsOpen()) {
+            ReportSkipped(seek, "File \"%s\" can not be read: %s", fileName,
+                          SystemReason(state_.Handle.LastError()));
+            return;
+        }
+        // What is searched is the file now open, as it is now: its identity for the reopen that
+        // writes, its size as the end of the search (a growing file, such as a log in the tree,
+        // must not feed the search without end), its mode and time for restoring.
+        if (auto opened = state_.Handle.Describe(entry.Name)) {
+            opened->Dir = entry.Dir;
+            state_.Entry = std::move(*opened);
+        }
+        endOfSearch_ = state_.Entry.Size;
         // Where a fix may be offered the file is classified before the search reads on.
         if (seek.AskEach || seek.ModifyAll) {
             Image();
@@ -122,8 +137,11 @@ public:
 
     // Instances found in the file.
     int Run() {
+        if (!state_.Handle.IsOpen()) {
+            return 0;
+        }
         try {
-            while (n_ >= refillThreshold_ || Refill()) {
+            while (!state_.Ended && (n_ >= refillThreshold_ || Refill())) {
                 const Instance found = FindNextInstance(seek_, window_.data(), n_, span_);
                 Drop(found.Match == nullptr ? AdvanceOverNothing() : TakeInstance(found));
             }
@@ -156,13 +174,17 @@ private:
             } else {
                 pendingProgress_ = windowStart_;
             }
-            got = readAhead_.Read(state_.Handle, windowStart_ + n_, window_.data() + n_, ReadSize);
+            const std::int64_t at = windowStart_ + n_;
+            const std::int64_t want = std::clamp<std::int64_t>(endOfSearch_ - at, 0, ReadSize);
+            got = want == 0 ? 0 : readAhead_.Read(state_.Handle, at, window_.data() + n_, want);
             if (got < 0) {
-                ++seek_.UnreadableEntries; // cannot be opened or read: the run is incomplete
-                return false;              // a read error ends this file; the window is not used
+                // A read error ends this file; the window is not used.
+                ReportSkipped(seek_, "File \"%s\" can not be read: %s", state_.FileName,
+                              SystemReason(state_.Handle.LastError()));
+                return false;
             }
             n_ += static_cast<int>(got);
-        } while (n_ < refillThreshold_ && got == ReadSize);
+        } while (n_ < refillThreshold_ && got == ReadSize && windowStart_ + n_ < endOfSearch_);
         return n_ > 0;
     }
 
@@ -209,11 +231,19 @@ private:
         InstanceReport report = StartReport(found, position, touched);
 
         report.FileFormat = FormatName(Image().Format());
-        const FixRefusal refusal =
-            seek_.AskEach || seek_.ModifyAll ? Refusal(match, p, touched) : FixRefusal::None;
-        const bool agreed =
-            refusal == FixRefusal::None && seek_.AskModify(state_.FileName, position, &report);
-        if (agreed && PrepareWrite(seek_, state_)) {
+        const bool nameCarried = LogCanCarry(state_.FileName);
+        const FixRefusal refusal = nameCarried && (seek_.AskEach || seek_.ModifyAll)
+                                       ? Refusal(match, p, touched)
+                                       : FixRefusal::None;
+        const bool agreed = nameCarried && refusal == FixRefusal::None &&
+                            seek_.AskModify(state_.FileName, position, &report);
+        if (!nameCarried) {
+            // Its record could break the log or forge one: found and shown, never changed.
+            ReportSkipped(seek_, "%3d %s,%d not changed: name holds a control character",
+                          seek_.InstancesFound, PrintableName(state_.FileName), position);
+            ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged,
+                                          "name holds a control character"));
+        } else if (agreed && PrepareWrite(seek_, state_)) {
             state_.Writable = true;
             report.Path = state_.FileName; // the temporary copy after the deferred route
             match.ApplyReplacement(window_.data(), n_, p);
@@ -231,7 +261,7 @@ private:
             report.WrittenBytes.assign(reinterpret_cast<const char*>(window_.data() + p),
                                        static_cast<std::size_t>(touched));
             ReportInstance(seek_, Decided(report, InstanceOutcome::Changed, "changed"));
-        } else {
+        } else if (!state_.Ended) {
             LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
                         RefusalNote(refusal));
             if (refusal != FixRefusal::None) {
@@ -240,6 +270,9 @@ private:
                 Decided(report, InstanceOutcome::NotChanged, state_.NotWritableReason);
             }
             ReportInstance(seek_, report);
+        } else {
+            ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged,
+                                          "replaced during its search"));
         }
         // Past the instance, within the valid bytes, and always forward.
         return std::max(std::min(p + match.ElementCount, n_), 1);
@@ -295,7 +328,7 @@ private:
             ++seek_.FilesModified;
         }
         if (state_.Writable) {
-            RestoreAttributes(state_.FileName, state_.Entry);
+            state_.Handle.SetMode(state_.Entry); // through the descriptor: the file written
             state_.Handle.SetTime(state_.Entry.Time);
         }
         // Read-only comes back also where nothing was written (Skip, a failed or ignored copy).
@@ -303,12 +336,17 @@ private:
             RestoreAttributes(path, state_.Entry);
         }
         state_.Handle.Close();
+        if (state_.Journaled) {
+            seek_.Outputs.Attributes.FileDone(fileName_);
+        }
     }
 
     TKRVSeek& seek_;
     const int span_;
     const int refillThreshold_;
     SearchState state_;
+    const std::string fileName_;       // as the walk named it, before any temporary copy
+    std::int64_t endOfSearch_ = 0;     // the file's size when its search began
     std::vector<std::uint8_t> window_; // its first n_ bytes are valid
     ReadAhead readAhead_;
     ProgressClock progressClock_;

@@ -1,23 +1,75 @@
 #include "scan/walk.h"
 
 #include "platform/asciicase.h"
+#include "platform/dirhandle.h"
 #include "run/output.h"
-#include "run/runcontext.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"
+#include "scan/skipreport.h"
 
 namespace dw {
 
 namespace {
 
+// The counting walk says nothing: the search walk after it reports what it cannot read.
+enum class Failures { Report, Quiet };
+
 bool EndsWith(std::string_view text, char c) {
     return !text.empty() && text.back() == c;
 }
 
-} // namespace
+std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view mask,
+                        const WalkVisit& visit, const WalkAccept& accept, Failures failures) {
+    if (seek.StopRequested()) {
+        return 0;
+    }
+    const auto reportDirectory = [&](const std::string& path, const std::string& reason) {
+        if (failures == Failures::Report) {
+            ReportSkipped(seek, "Directory \"%s\" can not be read: %s", path, reason);
+        }
+    };
+    std::int64_t sum = 0;
+    int error = 0;
+    const std::vector<FileInfo> files = dir.List(mask, faAnyFile, error);
+    if (error != 0) {
+        reportDirectory(dir.Path(), SystemReason(error));
+    }
+    for (const FileInfo& entry : files) {
+        if (seek.Outputs.Own.IsExcluded(entry.Identity)) {
+            continue;
+        }
+        const std::string fullName = dir.Path() + entry.Name;
+        if (accept(fullName, entry) > 0) {
+            StatusText(seek, "File \"%s\"", fullName);
+            sum += visit(fullName, entry);
+            GaugeAdvance(seek, entry.Size / 1024);
+        }
+        if (seek.StopRequested()) {
+            break;
+        }
+    }
+    for (const FileInfo& entry : dir.List("*.*", faDirectory, error)) {
+        if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
+            const std::string subdirectory = dir.Path() + entry.Name + PathDelim;
+            StatusText(seek, "Directory \"%s\"", subdirectory);
+            const auto sub = dir.OpenSub(entry.Name, error);
+            if (!sub) {
+                reportDirectory(subdirectory, SystemReason(error));
+            } else if (sub->Identity() != entry.Identity) {
+                reportDirectory(subdirectory, "it was replaced during the run");
+            } else {
+                sum += WalkHandle(seek, *sub, mask, visit, accept, failures);
+            }
+        }
+        if (seek.StopRequested()) {
+            break;
+        }
+    }
+    return sum;
+}
 
-std::int64_t Walk(RunContext& run, const std::string& path, const WalkVisit& visit,
-                  const WalkAccept& accept) {
+std::int64_t WalkTree(TKRVSeek& seek, const std::string& path, const WalkVisit& visit,
+                      const WalkAccept& accept, Failures failures) {
     std::string full = ExpandPath(path);
     if (DirectoryExists(full)) {
         if (EndsWith(full, PathDelim)) {
@@ -27,48 +79,43 @@ std::int64_t Walk(RunContext& run, const std::string& path, const WalkVisit& vis
             full += "*.*";
         }
     }
-    run.ClearStop();
+    seek.ClearStop();
     const auto split = full.rfind(PathDelim) + 1; // ExpandPath always gives an absolute path
-    return WalkDir(run, full.substr(0, split), std::string_view(full).substr(split), visit, accept);
+    const std::string directory = full.substr(0, split);
+    int error = 0;
+    const auto dir = DirHandle::Open(directory, error);
+    if (!dir) {
+        RaiseUserError("Path \"%s\" can not be searched: %s", directory, SystemReason(error));
+    }
+    return WalkHandle(seek, *dir, std::string_view(full).substr(split), visit, accept, failures);
 }
 
-std::int64_t WalkDir(RunContext& run, const std::string& directory, std::string_view mask,
+} // namespace
+
+std::int64_t Walk(TKRVSeek& seek, const std::string& path, const WalkVisit& visit,
+                  const WalkAccept& accept) {
+    return WalkTree(seek, path, visit, accept, Failures::Report);
+}
+
+std::int64_t WalkDir(TKRVSeek& seek, const std::string& directory, std::string_view mask,
                      const WalkVisit& visit, const WalkAccept& accept) {
-    if (run.StopRequested()) {
+    int error = 0;
+    const auto dir = DirHandle::Open(directory, error);
+    if (!dir) {
+        ReportSkipped(seek, "Directory \"%s\" can not be read: %s", directory,
+                      SystemReason(error));
         return 0;
     }
-    std::int64_t sum = 0;
-    for (const FileInfo& entry : FindEntries(directory, mask, faAnyFile)) {
-        const std::string fullName = directory + entry.Name;
-        if (accept(fullName, entry) > 0) {
-            StatusText(run, "File \"%s\"", fullName);
-            sum += visit(fullName, entry);
-            GaugeAdvance(run, entry.Size / 1024);
-        }
-        if (run.StopRequested()) {
-            break;
-        }
-    }
-    for (const FileInfo& entry : FindEntries(directory, "*.*", faDirectory)) {
-        if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
-            const std::string subdirectory = directory + entry.Name + PathDelim;
-            StatusText(run, "Directory \"%s\"", subdirectory);
-            sum += WalkDir(run, subdirectory, mask, visit, accept);
-        }
-        if (run.StopRequested()) {
-            break;
-        }
-    }
-    return sum;
+    return WalkHandle(seek, *dir, mask, visit, accept, Failures::Report);
 }
 
 FileCount CountFiles(TKRVSeek& seek, const std::string& path) {
     seek.CountedFiles = 0;
     FileCount count;
-    count.Kilobytes = Walk(
+    count.Kilobytes = WalkTree(
         seek, path,
         [&seek](const std::string&, const FileInfo& entry) { return CountVisit(seek, entry); },
-        ExecFilterOf(seek));
+        ExecFilterOf(seek), Failures::Quiet);
     count.Files = seek.CountedFiles;
     return count;
 }

@@ -11,7 +11,6 @@
 
 namespace dw {
 
-class RunContext;
 class TKRVSeek;
 
 using WalkVisit = std::function<std::int64_t(const std::string& fullName, const FileInfo& entry)>;
@@ -20,10 +19,13 @@ using WalkAccept = std::function<std::int64_t(const std::string& fullName, const
 inline constexpr std::string_view ExecExtensions =
     ".EXE.COM.LIB.SYS.VBX.OCX.OBJ.OVL.BIN.386.DLL.ESL.VXD.DRV.DCU.PLB.";
 
-// The walk shows its place on run's status line and gauge and ends at run's stop request.
-std::int64_t Walk(RunContext& run, const std::string& path, const WalkVisit& visit,
+// The walk shows its place on seek's status line and gauge and ends at seek's stop request. It
+// goes through directory descriptors, never through a link, leaves seek's own output files out,
+// and reports (and counts in seek.UnreadableEntries) what it cannot read. A target that does not
+// exist raises the user error.
+std::int64_t Walk(TKRVSeek& seek, const std::string& path, const WalkVisit& visit,
                   const WalkAccept& accept);
-std::int64_t WalkDir(RunContext& run, const std::string& directory, std::string_view mask,
+std::int64_t WalkDir(TKRVSeek& seek, const std::string& directory, std::string_view mask,
                      const WalkVisit& visit, const WalkAccept& accept);
 
 struct FileCount {

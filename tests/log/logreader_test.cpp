@@ -68,9 +68,10 @@ const std::vector<ReaderCase> readerCases = {
            "Find In /a/Y.EXE at 8, (F)"}),
      {{"/a/X.EXE", 4, "\x01", "\x02"}},
      ""},
-    {"record cut off keeps the bytes read so far",
-     Crlf({"Find In /a/X.EXE at 4, (F)", "01 02 03 ", "Repl With ", "01 02 "}) + "07",
-     {{"/a/X.EXE", 6, "\x03", "\x07"}},
+    {"record cut off at the end is left alone",
+     Crlf({"Find In /a/X.EXE at 4, (F)", "01 02 ", "Repl With ", "01 03 ", ""}) +
+         Crlf({"Find In /a/X.EXE at 9, (F)", "01 02 03 ", "Repl With ", "01 02 "}) + "07",
+     {{"/a/X.EXE", 5, "\x02", "\x03"}},
      ""},
     {"path with a comma and with \" at \" in it",
      Crlf({"Find In /x, y at z/A.EXE at 64, (F)", "01 ", "Repl With ", "02 ", ""}),

@@ -45,6 +45,7 @@ struct RunOutcome {
     std::string error; // the error box's message, empty when none
     bool aborted = false;
     bool resultShown = false;
+    std::int32_t unreadable = 0; // entries the run could not read or change
 };
 
 class ScanRunTest : public ::testing::Test {
@@ -72,6 +73,7 @@ protected:
         } catch (const Exception& error) {
             outcome.error = error.what();
         }
+        outcome.unreadable = seek.UnreadableEntries;
         currentRun = nullptr;
         return outcome;
     }

@@ -118,13 +118,15 @@ TEST_F(UndoTest, RecordsApplyInLogOrderAndMismatchesAreLeftAlone) {
     Record(path, 26, Instance(3, 4), Patched); // the file no longer holds what Fix wrote there
     const RunOutcome outcome = Run(ScanCommand::Undo, tree / "A.COM");
     EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(display.Messages, (std::vector<std::string>{
-                                    "Undo Orvane DateWise in files \"" + tree / "A.COM" + "\"",
-                                    "There is 3 Modified Record(s)",
-                                    "File \"" + path + "\" is changed back at position 4",
-                                    "File \"" + path + "\" has been modified at position 30",
-                                    "1 File(s) searched 1 instance(s) undo in 1 File(s)",
-                                }));
+    EXPECT_EQ(display.Messages,
+              (std::vector<std::string>{
+                  "Undo Orvane DateWise in files \"" + tree / "A.COM" + "\"",
+                  "There is 3 Modified Record(s)",
+                  "File \"" + path + "\" is changed back at position 4",
+                  "File \"" + path + "\" has been modified at position 30",
+                  "1 File(s) searched 1 instance(s) undo in 1 File(s)",
+                  "1 record(s) left alone: their files are not within \"" + tree / "A.COM" + "\"",
+              }));
     EXPECT_EQ(ReadBytes(path), Instance(1, 2) + Filler(20) + Instance(7, 7) + Filler(20));
 }
 

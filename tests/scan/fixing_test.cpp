@@ -150,7 +150,7 @@ TEST_F(Fixing, CopyThatFailsPartWayLeavesNothing) {
     const std::string source = dir / "PROG.EXE";
     WriteBytes(source, std::string(5000, 'x'));
     SearchState state = StateOf(source);
-    testhooks::LimitWrites(dir / "PROG._20", 3000);
+    testhooks::LimitWrites(UnfinishedCopyName(dir / "PROG._20"), 3000);
     EXPECT_FALSE(CopyFileTo(seek, state.Handle, source, state.Entry, dir / "PROG._20"));
     EXPECT_FALSE(EntryExists(dir / "PROG._20"));
 
@@ -213,7 +213,7 @@ TEST_F(Fixing, ReadOnlyFileIsMadeWritableAndRemembered) {
     EXPECT_EQ(state.ReadOnlyCleared, (std::vector<std::string>{path}));
 }
 
-// A link put in place of the file after the walk found it leads nowhere: the file counts as in use.
+// A link put in place of the file after the walk found it leads nowhere: the file's work ends.
 TEST_F(Fixing, FileReplacedByALinkIsNotOpenedForWriting) {
     const std::string path = dir / "PROG.EXE";
     const std::string victim = dir / "victim";
@@ -222,12 +222,13 @@ TEST_F(Fixing, FileReplacedByALinkIsNotOpenedForWriting) {
     SearchState state = StateOf(path);
     std::filesystem::remove(path);
     std::filesystem::create_symlink(victim, path);
-    questions.InUseAnswers = {ModalResult::No};
 
     EXPECT_FALSE(PrepareWrite(seek, state));
-    EXPECT_EQ(questions.InUseLabels.size(), 1u);
-    EXPECT_FALSE(state.Handle.IsOpen());
-    EXPECT_FALSE(OpenInTree(path, File::Mode::Read).IsOpen());
+    EXPECT_TRUE(questions.InUseLabels.empty());
+    EXPECT_TRUE(state.Ended);
+    EXPECT_EQ(display.Messages.back(),
+              "File \"" + path + "\" was replaced during its search, not changed");
+    EXPECT_FALSE(OpenInTree(state.Entry, path, File::Mode::Read).IsOpen());
     EXPECT_EQ(ReadBytes(victim), "keep");
 }
 

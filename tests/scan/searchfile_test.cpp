@@ -202,7 +202,9 @@ TEST_F(SearchFile, FileThatCannotBeOpenedIsCountedAndSkipped) {
     entry.Size = 100;
     EXPECT_EQ(seek.SearchFile(dir / "GONE.COM", entry), 0);
     EXPECT_EQ(seek.FilesSearched, 1);
-    EXPECT_TRUE(display.Messages.empty());
+    EXPECT_EQ(display.Messages, (std::vector<std::string>{"File \"" + dir / "GONE.COM" +
+                                                          "\" can not be read: No such file or "
+                                                          "directory"}));
 }
 
 TEST_F(SearchFile, ModifiedReadOnlyFileGetsModeAndTimeBack) {
@@ -415,7 +417,7 @@ TEST_F(SearchRun, ProgressOnAClockStillShowsEachFilesStartAndEnd) {
 
 TEST_F(SearchRun, AFileThatCannotBeOpenedIsCounted) {
     LoadPatterns(SubPatterns);
-    const std::string path = dir / "GONE.EXE";
+    const std::string path = dir / "GONE.COM";
     WriteBytes(path, Filler(100));
     const FileInfo entry = *ReadFileInfo(path);
     DeleteFile(path);

@@ -1,4 +1,4 @@
-#include "run/runcontext.h"
+#include "scan/krvseek.h"
 #include "scan/krvseek.h"
 #include "scan/walk.h"
 #include "support/recordingdisplay.h"
@@ -43,7 +43,7 @@ protected:
 
     TempDir dir;
     std::string apps;
-    RunContext run;
+    TKRVSeek run;
 };
 
 TEST_F(WalkTree, DirectoryWithOrWithoutSeparatorWalksEverythingDepthFirst) {

@@ -4,6 +4,7 @@
 
 #include "run/output.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,14 @@ public:
     int Clears = 0;
     std::vector<InstanceReport> Instances;
     std::vector<RestoreReport> Restores;
+    std::function<void(const std::string&)> OnStatus; // a test's hook into the run
 
-    void ShowStatus(const std::string& text) override { Statuses.push_back(text); }
+    void ShowStatus(const std::string& text) override {
+        Statuses.push_back(text);
+        if (OnStatus) {
+            OnStatus(text);
+        }
+    }
     void AppendMessage(const std::string& line) override { Messages.push_back(line); }
     void ClearMessageArea() override {
         Messages.clear();

@@ -45,6 +45,15 @@ private:
     std::string path_;
 };
 
+// Adds bytes to the end of the file at path.
+inline void AppendBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot append to " + path);
+    }
+}
+
 // Writes bytes to path, creating missing parent directories.
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
     const auto parent = std::filesystem::path(path).parent_path();

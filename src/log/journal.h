@@ -1,0 +1,34 @@
+#pragma once
+
+// The log as a write-ahead journal. A run holds the log locked, so that two runs never write into
+// one log at once; each record goes in whole with one appending write and is on the disk before
+// the bytes it describes change in the file; a record cut off at the end (a killed run, a full
+// disk) is cut back before the next run appends, so that it never swallows the next record.
+
+#include "platform/files.h"
+
+#include <string>
+#include <string_view>
+
+namespace dw {
+
+class RunContext;
+
+// The log opened for a scan run: appending, locked for the run, ending on a record boundary (a
+// record cut back is told in run's message area). Raises the user error when another run holds
+// it or it cannot be opened.
+File OpenJournal(const RunContext& run, const std::string& path);
+
+// The log locked against writers while Undo reads it. Raises as OpenJournal; a log that does not
+// exist gives a closed File (the reader reports it).
+File LockJournalForReading(const std::string& path);
+
+// Appends one record (its lines with their CR LF) and waits until it is on the disk. A short
+// write is taken back; false then, nothing of the record stays in the log.
+bool AppendRecord(File& log, std::string_view record);
+
+// The length of text up to the end of its last complete record: the end of its last empty line,
+// or 0 when it has none.
+std::size_t CompleteRecordsLength(std::string_view text);
+
+} // namespace dw

@@ -1,0 +1,58 @@
+#pragma once
+
+// An open directory, through which its entries are reached: the walk opens each directory below
+// the one it started in relative to its parent (never through a symbolic link), and every later
+// open, mode change and copy of an entry goes through the descriptor of its directory. A link that
+// someone puts in the place of a directory during a run thus never leads a run out of its tree,
+// and no path is ever too long to be reached.
+
+#include "platform/files.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dw {
+
+class DirHandle : public std::enable_shared_from_this<DirHandle> {
+public:
+    ~DirHandle();
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+
+    // The directory at path, which the user gave (links on it are followed). Empty on failure,
+    // with error set to the errno.
+    static std::shared_ptr<const DirHandle> Open(const std::string& path, int& error);
+    // A subdirectory of this one; never through a symbolic link.
+    std::shared_ptr<const DirHandle> OpenSub(const std::string& name, int& error) const;
+
+    // Ends with the separator; what the entries' full names begin with.
+    const std::string& Path() const { return path_; }
+    std::optional<FileIdentity> Identity() const;
+
+    // The entries whose names match the DOS mask, sorted by name (byte order), each with this
+    // directory as its Dir. attrMask faDirectory: directories only; otherwise regular files only.
+    // Links, devices, FIFOs and sockets are never returned. error: 0, or why nothing was listed.
+    std::vector<FileInfo> List(std::string_view mask, std::uint8_t attrMask, int& error) const;
+    std::optional<FileInfo> Describe(const std::string& name) const; // a file or directory
+
+    // A regular file of this directory, never through a link and never blocking. fullPath is what
+    // the file is called in messages and by the test hooks.
+    File OpenEntry(const std::string& name, const std::string& fullPath,
+                   File::Mode mode = File::Mode::Read) const;
+    // A new file that did not exist before (no link, no file of that name is ever reused).
+    File CreateNew(const std::string& name, const std::string& fullPath) const;
+    bool Exists(const std::string& name) const; // anything of that name, a dangling link included
+    bool Remove(const std::string& name) const;
+    // Gives the file from the name to, which must be free, and takes away from. False with errno.
+    bool MoveToFreeName(const std::string& from, const std::string& to, int& error) const;
+
+private:
+    DirHandle(int fd, std::string path);
+    int fd_;
+    std::string path_;
+};
+
+} // namespace dw
