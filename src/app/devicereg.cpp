@@ -61,6 +61,36 @@ std::vector<std::string> ReadConfigLines() {
     return lines;
 }
 
+std::optional<std::int16_t> DeviceLineYear(std::string_view line) {
+    const std::string upper = UpperAscii(line);
+    const auto name = upper.find("KORVA.SYS");
+    if (name == std::string::npos) {
+        return std::nullopt;
+    }
+    std::size_t at = name + 9;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+        ++at;
+    }
+    int year = 0;
+    std::size_t digits = 0;
+    for (; at < line.size() && line[at] >= '0' && line[at] <= '9' && digits < 5; ++at, ++digits) {
+        year = year * 10 + (line[at] - '0');
+    }
+    if (digits == 0 || digits == 5 || (at < line.size() && line[at] != ' ' && line[at] != '\t')) {
+        return std::nullopt;
+    }
+    return static_cast<std::int16_t>(year);
+}
+
+std::optional<std::int16_t> ConfiguredStartYear() {
+    for (const std::string& line : ReadConfigLines()) {
+        if (NamesDriver(line)) {
+            return DeviceLineYear(line);
+        }
+    }
+    return std::nullopt;
+}
+
 bool DeviceLinePresent() {
     const std::string path = ConfigSysPath();
     if (!FileExists(path)) {

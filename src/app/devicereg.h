@@ -4,6 +4,7 @@
 // about a new start year.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ std::string DeviceLine(const std::string& homeDir, std::int16_t year);
 
 // The lines of CONFIG.SYS, whole; empty when the file does not exist.
 std::vector<std::string> ReadConfigLines();
+
+// The start year a device line carries: the number after the driver's name, whatever path names
+// it ("DEVICE=C:\KORVA.SYS 1960" gives 1960); nothing when the line carries none.
+std::optional<std::int16_t> DeviceLineYear(std::string_view line);
+// The year of the first line of CONFIG.SYS that names the driver; nothing without one.
+std::optional<std::int16_t> ConfiguredStartYear();
 
 // CONFIG.SYS exists and one of its lines names the driver.
 bool DeviceLinePresent();

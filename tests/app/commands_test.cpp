@@ -225,9 +225,15 @@ private slots:
         QTest::keyClick(form.EditDir, Qt::Key_F, Qt::ControlModifier);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).first().startsWith("Search Y2K without Fix"));
+        // Ctrl+Z in a target field undoes the typing there, never the log.
+        const QString target = form.EditDir->text();
+        QTest::keyClicks(form.EditDir, "X");
+        QTest::keyClick(form.EditDir, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form.EditDir->text(), target);
+        QVERIFY(Lines(form).first().startsWith("Search Y2K without Fix"));
         QApplication::setActiveWindow(&form);
         answerer.Press("InfoForm", "&OK");
-        QTest::keyClick(form.EditDir, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).first().startsWith("Undo Orvane DateWise"));
 
@@ -282,6 +288,7 @@ private slots:
         form.OverwriteLog = true; // but no log yet
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         form.OverwriteLog = false; // a log now, but the option is off
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
@@ -305,7 +312,9 @@ private slots:
         QVERIFY(lines.filter("B.EXE").isEmpty());
         QVERIFY(lines.filter("A.EXE,").isEmpty()); // the instance at its end was never reached
         QVERIFY(lines.filter("File(s) Searched").size() == 1);
-        QVERIFY(lines.last().contains("instance(s) modified in"));
+        // The totals, then the line that tells this was not a whole run.
+        QVERIFY(lines[lines.size() - 2].contains("instance(s) modified in"));
+        QCOMPARE(lines.last(), QStringLiteral("Search stopped by the user"));
     }
 
     void errorLeavingACommandIsShownWithoutResultWindow() {
@@ -337,9 +346,11 @@ private slots:
         form.BackupModified = false;
         answerer.Press("InfoBoxForm", "Yes &all").Press("InfoForm", "&OK");
         form.EBSearchFixClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(ReadBytes(fixture.tree / "A.EXE") != a);
 
         QString undoResult;
+        answerer.Press("MessageBox", "&Yes");
         answerer.Expect("InfoForm", [&](QWidget* dialog) {
             undoResult = static_cast<ui::TInfoForm*>(dialog)->MemoMsg->toPlainText();
             ButtonOf(dialog, "&OK")->click();

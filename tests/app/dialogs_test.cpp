@@ -303,7 +303,7 @@ private slots:
         ui::TMainForm& form = fixture.Open(answerer);
         answerer.Expect("YearSetForm", [](QWidget* dialog) {
             auto* years = static_cast<ui::TYearSetForm*>(dialog);
-            QCOMPARE(years->EditStartYear->text(), QStringLiteral("1950"));
+            QCOMPARE(years->EditStartYear->text(), QStringLiteral("1900")); // as CONFIG.SYS says
             Type(years->EditStartYear, "1980");
             QCOMPARE(years->EditEndYear->text(), QStringLiteral("2079"));
             years->OKBtn->click();
@@ -334,12 +334,14 @@ private slots:
         QCOMPARE(form.StartYear, std::int16_t{1950});
         QCOMPARE(ReadBytes(ConfigSysPath()), before);
 
+        // OK without a change keeps the year CONFIG.SYS holds, and still writes the line.
         answerer.Press("YearSetForm", "OK");
         form.SetYear1Click();
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
+        QCOMPARE(form.StartYear, std::int16_t{1900});
         QCOMPARE(ReadBytes(ConfigSysPath()),
-                 "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1950\r\n");
+                 "DEVICE=" + fixture.home.Path() + "/KORVA.SYS 1900\r\n");
     }
 
     void setRangeAfterAFailedStartUpShowsTheRebootNotice() {
