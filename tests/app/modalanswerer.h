@@ -3,7 +3,7 @@
 // Answers the modal dialogs of a window test: a timer finds the active modal widget and, when it
 // is the one the next step expects, runs that step's action on it (pressing a button, typing).
 // A dialog that no step expects is recorded and closed, so a test never hangs on it. The result
-// window is not modal; it is answered the same way once it shows.
+// window is not modal; a step that expects it answers it the same way once it shows.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -91,10 +91,14 @@ private:
         Action action;
     };
 
-    // The active modal dialog, else a shown window that is answered like one.
-    static QWidget* Waiting() {
+    // The active modal dialog, else the shown result window when the next step expects it (an
+    // open result window is no question: it may stay).
+    QWidget* Waiting() const {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             return modal;
+        }
+        if (steps_.empty() || steps_.front().name != QLatin1String("InfoForm")) {
+            return nullptr;
         }
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->isVisible() && window->objectName() == QLatin1String("InfoForm")) {

@@ -282,7 +282,9 @@ void TMainForm::BuildOutputArea(QWidget* client) {
     ProgressFigures->setTextFormat(Qt::PlainText);
     ProgressFigures->hide();
     auto* statusRow = new QHBoxLayout(statusPanel_);
-    statusRow->setContentsMargins(4, 2, 4, 2); // the status text at 4, 2, 385 x 20 as drawn
+    // Inside the panel's frame: the status text at 4, 2, 385 x 20 as drawn.
+    const int frame = statusPanel_->frameWidth();
+    statusRow->setContentsMargins(4 - frame, 2 - frame, 4 - frame, 2 - frame);
     statusRow->setSpacing(8);
     statusRow->addWidget(StatusLine, 1);
     statusRow->addWidget(ProgressFigures);
