@@ -9,11 +9,13 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 namespace dw::testing {
 
@@ -420,6 +422,96 @@ private slots:
         QVERIFY(Lines(form).filter("File(s) Searched").size() == 1);
         QVERIFY(ui::ApplicationTerminated());
         QVERIFY(!form.isVisible());
+    }
+    void aDroppedFolderOrFileBecomesTheTarget_data() {
+        QTest::addColumn<QString>("dropped"); // below the tree
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("folder") << "TOOLS"
+                                << "TOOLS"
+                                << "*.EXE";
+        QTest::newRow("file") << "TOOLS/CALENDAR.EXE"
+                              << "TOOLS/"
+                              << "CALENDAR.EXE";
+    }
+    void aDroppedFolderOrFileBecomesTheTarget() {
+        QFETCH(QString, dropped);
+        QFETCH(QString, dir);
+        QFETCH(QString, file);
+        WindowFixture fixture;
+        WriteBytes(fixture.tree / "TOOLS/CALENDAR.EXE", ProgramBytes(100));
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer, QStringLiteral("*.EXE"));
+        const QString tree = QString::fromStdString(fixture.tree.Path()) + "/";
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(tree + dropped)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.EditDir, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.EditDir, &drop);
+        QCOMPARE(form.EditDir->text(), tree + dir);
+        QCOMPARE(form.EditFile->text(), file);
+        QVERIFY(!form.EditDir->text().contains("file:"));
+    }
+
+    void targetsOfEarlierCommandsAreKeptForTheNextStart() {
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        WriteBytes(fixture.tree / "SUB/A.EXE", ProgramBytes(100));
+        const QString tree = form.EditDir->text();
+        form.EditDir->setText(tree + "/SUB");
+        answerer.Press("InfoForm", "&OK");
+        form.EBSearchOnlyClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        form.EditDir->setText(tree);
+        answerer.Press("InfoForm", "&OK");
+        form.EBSearchOnlyClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QCOMPARE(form.RecentTargets(), (QStringList{tree, tree + "/SUB"}));
+
+        fixture.form.reset();
+        ModalAnswerer again;
+        ui::TMainForm& restarted = fixture.Start(again);
+        QCOMPARE(restarted.RecentTargets(), (QStringList{tree, tree + "/SUB"}));
+        QCOMPARE(restarted.EditFile->text(), QStringLiteral("*.*")); // the options are as ever
+        QVERIFY(restarted.OnlyExecFiles && restarted.BackupModified);
+    }
+
+    void undoAsksFirstWithTheNumberOfChangesInTheLog_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("undone");
+        QTest::newRow("Yes undoes") << "&Yes" << true;
+        QTest::newRow("No leaves the files") << "&No" << false;
+    }
+    void undoAsksFirstWithTheNumberOfChangesInTheLog() {
+        QFETCH(QString, answer);
+        QFETCH(bool, undone);
+        WindowFixture fixture;
+        const std::string a = ProgramBytes(4000, {100, 2000, 3000});
+        WriteBytes(fixture.tree / "A.EXE", a);
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        answerer.Press("InfoBoxForm", "&Yes")
+            .Press("InfoBoxForm", "&No")
+            .Press("InfoBoxForm", "&Yes")
+            .Press("InfoForm", "&OK");
+        form.EBSearchFixClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+
+        answerer.Press("MessageBox", answer);
+        if (undone) {
+            answerer.Press("InfoForm", "&OK");
+        }
+        form.EBUndoFixClick();
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
+        const auto& asked = answerer.Answered[answerer.Answered.size() - (undone ? 2 : 1)];
+        QCOMPARE(asked.text, QString::fromStdString("Undo 2 change(s) recorded in the log \"" +
+                                                    form.LogFile + "\"?"));
+        QCOMPARE(ReadBytes(fixture.tree / "A.EXE") == a, undone);
+        QCOMPARE(Lines(form).first().startsWith("Undo"), undone);
     }
 };
 

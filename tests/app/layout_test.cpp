@@ -41,7 +41,8 @@ QStringList Misplaced(QWidget& dialog) {
             problems << child->objectName() + " is clipped";
         }
         for (QWidget* other : shown) {
-            if (other != child && child < other && child->geometry().intersects(other->geometry())) {
+            if (other != child && child < other &&
+                child->geometry().intersects(other->geometry())) {
                 problems << child->objectName() + " overlaps " + other->objectName();
             }
         }

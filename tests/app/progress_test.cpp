@@ -10,10 +10,10 @@
 #include "windowfixture.h"
 
 #include <QAction>
-#include <QToolButton>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace dw::testing {
 
@@ -44,7 +44,7 @@ private slots:
         ui::ProgressMeter meter;
         meter.Reset();
         QCOMPARE(meter.Figures("StatusLine", {100, 0, 0}, 0), QString()); // an old total
-        meter.NoteStatus("File \"/t/A.EXE\"", {-1, 0, 1}, 0); // the counting walk
+        meter.NoteStatus("File \"/t/A.EXE\"", {-1, 0, 1}, 0);             // the counting walk
         QCOMPARE(meter.Figures("File \"/t/A.EXE\"", {-1, 0, 2}, 0),
                  QStringLiteral("2 file(s) counted"));
         // The search walk: 4 files, 6 GB; the first is 1 GB and half read after 10 s.
@@ -90,8 +90,9 @@ private slots:
         QCOMPARE(form.Gauge->Progress(), gaugeAtStop);
         QCOMPARE(QString::fromStdString(form.MessageLines().back()),
                  QStringLiteral("Search stopped by the user"));
-        QVERIFY2(figuresAtStop.contains(QRegularExpression("^\\d of 3 files, [0-9.]+ MB of 48.0 MB")),
-                 qPrintable(figuresAtStop));
+        QVERIFY2(
+            figuresAtStop.contains(QRegularExpression("^\\d of 3 files, [0-9.]+ MB of 48.0 MB")),
+            qPrintable(figuresAtStop));
         QVERIFY(form.ProgressFigures->isVisible());
         QVERIFY(ui::InfoForm != nullptr); // the totals and the result window still come
         ui::InfoForm->close();

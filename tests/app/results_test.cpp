@@ -36,7 +36,8 @@ std::vector<ResultRow> FixRows() {
         {"/srv/a/PAYROLL.EXE", 90, 58, 0, "SUB1900", "year minus 1900", SubBytes, "",
          "16-bit Windows (NE)", ResultAction::AnsweredNo, ""},
         {"/srv/b/EDITOR.EXE", 200000, 199968, 1, "CMP99", "compares with 99, \"two digits\"",
-         std::string("\x3D\x63\x00", 3), "", "32-bit Windows (PE)", ResultAction::NotChanged, "32-bit program"},
+         std::string("\x3D\x63\x00", 3), "", "32-bit Windows (PE)", ResultAction::NotChanged,
+         "32-bit program"},
         {"/srv/b/EDITOR.EXE", 5000, 4968, 0, "SUB1900", "", SubBytes, SubFixed, "DOS (MZ)",
          ResultAction::Restored, ""},
     };
@@ -95,9 +96,9 @@ private slots:
     void rowsShowWhatWasDoneAndWhy() {
         ui::ResultsView view;
         Filled(view, FixRows());
-        QCOMPARE(ShownColumn(view, ui::ResultsModel::Action),
-                 (QStringList{"changed", "answered no", "not changed: 32-bit program",
-                              "restored"}));
+        QCOMPARE(
+            ShownColumn(view, ui::ResultsModel::Action),
+            (QStringList{"changed", "answered no", "not changed: 32-bit program", "restored"}));
         QCOMPARE(ShownColumn(view, ui::ResultsModel::Found).first(), QStringLiteral("2D 6C 07"));
         QCOMPARE(ShownColumn(view, ui::ResultsModel::Written),
                  (QStringList{"CD 81 90", "", "", "CD 81 90"}));
@@ -108,19 +109,18 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("offsets"); // shown, in order
-        QTest::newRow("offsets as numbers") << int(ui::ResultsModel::Offset) << ""
-                                            << QStringList{"90", "1000", "5000", "200000"};
-        QTest::newRow("by file, run order kept within") << int(ui::ResultsModel::File) << ""
-                                                        << QStringList{"1000", "90", "200000",
-                                                                       "5000"};
-        QTest::newRow("filter on the action") << int(ui::ResultsModel::Offset) << "ANSWERED"
-                                              << QStringList{"90"};
-        QTest::newRow("filter on a folder") << int(ui::ResultsModel::Offset) << "/srv/b/"
-                                            << QStringList{"5000", "200000"};
-        QTest::newRow("filter on the bytes") << int(ui::ResultsModel::Offset) << "CD 81"
-                                             << QStringList{"1000", "5000"};
-        QTest::newRow("nothing matches") << int(ui::ResultsModel::Offset) << "no such"
-                                         << QStringList{};
+        QTest::newRow("offsets as numbers")
+            << int(ui::ResultsModel::Offset) << "" << QStringList{"90", "1000", "5000", "200000"};
+        QTest::newRow("by file, run order kept within")
+            << int(ui::ResultsModel::File) << "" << QStringList{"1000", "90", "200000", "5000"};
+        QTest::newRow("filter on the action")
+            << int(ui::ResultsModel::Offset) << "ANSWERED" << QStringList{"90"};
+        QTest::newRow("filter on a folder")
+            << int(ui::ResultsModel::Offset) << "/srv/b/" << QStringList{"5000", "200000"};
+        QTest::newRow("filter on the bytes")
+            << int(ui::ResultsModel::Offset) << "CD 81" << QStringList{"1000", "5000"};
+        QTest::newRow("nothing matches")
+            << int(ui::ResultsModel::Offset) << "no such" << QStringList{};
     }
     void sortedByNumberAndFilteredByText() {
         QFETCH(int, column);
@@ -176,8 +176,8 @@ private slots:
         const QStringList csvLines = FileLines(csv);
         QCOMPARE(csvLines.size(), 3);
         QCOMPARE(CsvFields(csvLines[0]),
-                 (QStringList{"path", "offset", "context", "pattern", "comment", "found",
-                              "written", "format", "action", "reason"}));
+                 (QStringList{"path", "offset", "context", "pattern", "comment", "found", "written",
+                              "format", "action", "reason"}));
         QCOMPARE(CsvFields(csvLines[1]),
                  (QStringList{"/srv/b/EDITOR.EXE", "200000", "199968", "CMP99",
                               "compares with 99, \"two digits\"", "3D6300", "",
@@ -193,7 +193,8 @@ private slots:
         QCOMPARE(first.value("path").toString(), QStringLiteral("/srv/b/EDITOR.EXE"));
         QCOMPARE(first.value("offset").toInteger(), 200000);
         QCOMPARE(first.value("context").toInteger(), 199968);
-        QCOMPARE(first.value("comment").toString(), QStringLiteral("compares with 99, \"two digits\""));
+        QCOMPARE(first.value("comment").toString(),
+                 QStringLiteral("compares with 99, \"two digits\""));
         QCOMPARE(first.value("action").toString(), QStringLiteral("not changed"));
         QCOMPARE(first.value("reason").toString(), QStringLiteral("32-bit program"));
         const QJsonObject second = QJsonDocument::fromJson(jsonLines[1]).object();
@@ -211,8 +212,8 @@ private slots:
         QVERIFY(view.Save(report, ui::ExportFormat::TextReport));
         QCOMPARE(FileLines(report),
                  (QStringList{"   Orvane DateWise Scan result   ", QString(38, '='),
-                              "Search Y2K without Fix in files \"/srv/*.*\"",
-                              "1 File(s) Searched", QString(38, '=')}));
+                              "Search Y2K without Fix in files \"/srv/*.*\"", "1 File(s) Searched",
+                              QString(38, '=')}));
     }
 
     void aSaveThatFailsNamesTheFileAndTheReason() {
@@ -225,7 +226,8 @@ private slots:
         QVERIFY(!view.Save(path, ui::ExportFormat::Csv));
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         const QString text = answerer.Answered[0].text;
-        QVERIFY2(text.startsWith("File " + path + " Write Error: ") && text.size() > path.size() + 20,
+        QVERIFY2(text.startsWith("File " + path + " Write Error: ") &&
+                     text.size() > path.size() + 20,
                  qPrintable(text));
     }
 

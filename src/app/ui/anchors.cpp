@@ -54,9 +54,9 @@ void Anchors::Apply() {
     const int grownX = std::max(0, container_->width() - designed_.width());
     const int grownY = std::max(0, container_->height() - designed_.height());
     for (const Pinned& pinned : pinned_) {
-        const auto [x, width] = Follow(pinned.place.x(), pinned.place.width(), grownX,
-                                       (pinned.edges & Left) != 0, (pinned.edges & Right) != 0,
-                                       (pinned.edges & CentreX) != 0);
+        const auto [x, width] =
+            Follow(pinned.place.x(), pinned.place.width(), grownX, (pinned.edges & Left) != 0,
+                   (pinned.edges & Right) != 0, (pinned.edges & CentreX) != 0);
         const auto [y, height] = Follow(pinned.place.y(), pinned.place.height(), grownY,
                                         (pinned.edges & Top) != 0, (pinned.edges & Bottom) != 0);
         pinned.widget->setGeometry(x, y, width, height);

@@ -73,7 +73,6 @@ TInfoBoxForm::TInfoBoxForm(QWidget* parent) : TCenteredDialog(parent) {
         button->setAutoDefault(true);
     }
     BtnNo->setDefault(true);
-    BtnNo->setFocus();
 
     LabelDetails = new QLabel(this);
     LabelDetails->setObjectName(QStringLiteral("LabelDetails"));
@@ -96,6 +95,7 @@ TInfoBoxForm::TInfoBoxForm(QWidget* parent) : TCenteredDialog(parent) {
         anchors_->Pin(button, Anchors::CentreX | Anchors::Bottom);
     }
     anchors_->Pin(LabelDetails, Anchors::Left | Anchors::Right | Anchors::Bottom);
+    BtnNo->setFocus();
 }
 
 void TInfoBoxForm::SetDetails(const ModifyDetails& details) {
@@ -104,7 +104,8 @@ void TInfoBoxForm::SetDetails(const ModifyDetails& details) {
     LabelDetails->setVisible(!text.isEmpty());
     const int height = text.isEmpty() ? 0 : LabelDetails->heightForWidth(350);
     anchors_->Replace(LabelDetails, {8, DetailsTop, 350, height});
-    const QSize designed(DesignedSize.width(), DesignedSize.height() + (height > 0 ? height + 4 : 0));
+    const QSize designed(DesignedSize.width(),
+                         DesignedSize.height() + (height > 0 ? height + 4 : 0));
     anchors_->SetDesignedSize(designed);
     resize(designed);
 }

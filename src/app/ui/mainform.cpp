@@ -766,8 +766,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     const bool targetField = watched == EditDir || watched == EditFile;
-    const bool dragging = event->type() == QEvent::DragEnter ||
-                          event->type() == QEvent::DragMove || event->type() == QEvent::Drop;
+    const bool dragging = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                          event->type() == QEvent::Drop;
     if (targetField && dragging) {
         // A dropped file or folder becomes the target, not a file:// text in the field.
         auto* drop = static_cast<QDropEvent*>(event);

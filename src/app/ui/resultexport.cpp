@@ -41,8 +41,8 @@ QStringList Fields(const ResultRow& row) {
             QString::fromStdString(row.Reason)};
 }
 
-const QStringList FieldNames = {"path",    "offset", "context", "pattern", "comment",
-                                "found",   "written", "format", "action",  "reason"};
+const QStringList FieldNames = {"path",  "offset",  "context", "pattern", "comment",
+                                "found", "written", "format",  "action",  "reason"};
 
 } // namespace
 

@@ -72,9 +72,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         return column == File || column == Comment || column == Action ? CellText(row, column)
                                                                        : QVariant();
     case Qt::TextAlignmentRole:
-        return column == Offset || column == Position
-                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                   : QVariant();
+        return column == Offset || column == Position ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                      : QVariant();
     case SortRole:
         if (column == Offset) {
             return QVariant::fromValue<qlonglong>(row.Offset);

@@ -35,8 +35,8 @@ QLineEdit* YearField(QWidget* parent, const QString& text, const char* name, con
     field->setGeometry(place);
     // A stray key is refused in the field instead of raising a conversion error; nine digits
     // stay inside the integer range.
-    field->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,9}")), field));
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), field));
     return field;
 }
 
@@ -95,8 +95,8 @@ TYearSetForm::TYearSetForm(QWidget* parent) : TCenteredDialog(parent) {
 
     auto* anchors = new Anchors(this, QSize(283, 157));
     anchors->Pin(bevel, Anchors::Left | Anchors::Right | Anchors::Top | Anchors::Bottom);
-    for (QWidget* centred : std::initializer_list<QWidget*>{Label1, Label2, EditStartYear, Label3,
-                                                            EditEndYear}) {
+    for (QWidget* centred :
+         std::initializer_list<QWidget*>{Label1, Label2, EditStartYear, Label3, EditEndYear}) {
         anchors->Pin(centred, Anchors::CentreX | Anchors::Top);
     }
     for (QPushButton* button : {OKBtn, CancelBtn}) {
