@@ -132,6 +132,7 @@ void TInfoForm::FormCreate() {
     for (const ResultRow& row : mainForm_.Results->Rows()) {
         Results->Model->AddRow(row);
     }
+    Results->Table->resizeColumnsToContents();
 }
 
 void TInfoForm::BtnSumaryClick() {

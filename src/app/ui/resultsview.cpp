@@ -64,6 +64,7 @@ ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     Table->setWordWrap(false);
     Table->setTextElideMode(Qt::ElideMiddle);
     Table->verticalHeader()->hide();
+    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
     Table->horizontalHeader()->setStretchLastSection(true);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
