@@ -10,11 +10,13 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 namespace dw::testing {
 
@@ -225,9 +227,15 @@ private slots:
         QTest::keyClick(form.EditDir, Qt::Key_F, Qt::ControlModifier);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).first().startsWith("Search Y2K without Fix"));
+        // Ctrl+Z in a target field undoes the typing there, never the log.
+        const QString target = form.EditDir->text();
+        QTest::keyClicks(form.EditDir, "X");
+        QTest::keyClick(form.EditDir, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form.EditDir->text(), target);
+        QVERIFY(Lines(form).first().startsWith("Search Y2K without Fix"));
         QApplication::setActiveWindow(&form);
         answerer.Press("InfoForm", "&OK");
-        QTest::keyClick(form.EditDir, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).first().startsWith("Undo Orvane DateWise"));
 
@@ -282,6 +290,7 @@ private slots:
         form.OverwriteLog = true; // but no log yet
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         form.OverwriteLog = false; // a log now, but the option is off
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
@@ -305,7 +314,9 @@ private slots:
         QVERIFY(lines.filter("B.COM").isEmpty());
         QVERIFY(lines.filter("A.EXE,").isEmpty()); // the instance at its end was never reached
         QVERIFY(lines.filter("File(s) Searched").size() == 1);
-        QVERIFY(lines.last().contains("instance(s) modified in"));
+        // The totals, then the line that tells this was not a whole run.
+        QVERIFY(lines[lines.size() - 2].contains("instance(s) modified in"));
+        QCOMPARE(lines.last(), QStringLiteral("Search stopped by the user"));
     }
 
     void errorLeavingACommandIsShownWithoutResultWindow() {
@@ -337,9 +348,11 @@ private slots:
         form.BackupModified = false;
         answerer.Press("InfoBoxForm", "Yes &all").Press("InfoForm", "&OK");
         form.EBSearchFixClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(ReadBytes(fixture.tree / "A.COM") != a);
 
         QString undoResult;
+        answerer.Press("MessageBox", "&Yes");
         answerer.Expect("InfoForm", [&](QWidget* dialog) {
             undoResult = static_cast<ui::TInfoForm*>(dialog)->MemoMsg->toPlainText();
             ButtonOf(dialog, "&OK")->click();
@@ -409,6 +422,96 @@ private slots:
         QVERIFY(Lines(form).filter("File(s) Searched").size() == 1);
         QVERIFY(ui::ApplicationTerminated());
         QVERIFY(!form.isVisible());
+    }
+    void aDroppedFolderOrFileBecomesTheTarget_data() {
+        QTest::addColumn<QString>("dropped"); // below the tree
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("folder") << "TOOLS"
+                                << "TOOLS"
+                                << "*.EXE";
+        QTest::newRow("file") << "TOOLS/CALENDAR.EXE"
+                              << "TOOLS/"
+                              << "CALENDAR.EXE";
+    }
+    void aDroppedFolderOrFileBecomesTheTarget() {
+        QFETCH(QString, dropped);
+        QFETCH(QString, dir);
+        QFETCH(QString, file);
+        WindowFixture fixture;
+        WriteBytes(fixture.tree / "TOOLS/CALENDAR.EXE", ProgramBytes(100));
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer, QStringLiteral("*.EXE"));
+        const QString tree = QString::fromStdString(fixture.tree.Path()) + "/";
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(tree + dropped)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.EditDir, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.EditDir, &drop);
+        QCOMPARE(form.EditDir->text(), tree + dir);
+        QCOMPARE(form.EditFile->text(), file);
+        QVERIFY(!form.EditDir->text().contains("file:"));
+    }
+
+    void targetsOfEarlierCommandsAreKeptForTheNextStart() {
+        WindowFixture fixture;
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        WriteBytes(fixture.tree / "SUB/A.EXE", ProgramBytes(100));
+        const QString tree = form.EditDir->text();
+        form.EditDir->setText(tree + "/SUB");
+        answerer.Press("InfoForm", "&OK");
+        form.EBSearchOnlyClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        form.EditDir->setText(tree);
+        answerer.Press("InfoForm", "&OK");
+        form.EBSearchOnlyClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QCOMPARE(form.RecentTargets(), (QStringList{tree, tree + "/SUB"}));
+
+        fixture.form.reset();
+        ModalAnswerer again;
+        ui::TMainForm& restarted = fixture.Start(again);
+        QCOMPARE(restarted.RecentTargets(), (QStringList{tree, tree + "/SUB"}));
+        QCOMPARE(restarted.EditFile->text(), QStringLiteral("*.*")); // the options are as ever
+        QVERIFY(restarted.OnlyExecFiles && restarted.BackupModified);
+    }
+
+    void undoAsksFirstWithTheNumberOfChangesInTheLog_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("undone");
+        QTest::newRow("Yes undoes") << "&Yes" << true;
+        QTest::newRow("No leaves the files") << "&No" << false;
+    }
+    void undoAsksFirstWithTheNumberOfChangesInTheLog() {
+        QFETCH(QString, answer);
+        QFETCH(bool, undone);
+        WindowFixture fixture;
+        const std::string a = ProgramBytes(4000, {100, 2000, 3000});
+        WriteBytes(fixture.tree / "A.COM", a);
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        answerer.Press("InfoBoxForm", "&Yes")
+            .Press("InfoBoxForm", "&No")
+            .Press("InfoBoxForm", "&Yes")
+            .Press("InfoForm", "&OK");
+        form.EBSearchFixClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+
+        answerer.Press("MessageBox", answer);
+        if (undone) {
+            answerer.Press("InfoForm", "&OK");
+        }
+        form.EBUndoFixClick();
+        QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
+                 qPrintable(Report(answerer)));
+        const auto& asked = answerer.Answered[answerer.Answered.size() - (undone ? 2 : 1)];
+        QCOMPARE(asked.text, QString::fromStdString("Undo 2 change(s) recorded in the log \"" +
+                                                    form.LogFile + "\"?"));
+        QCOMPARE(ReadBytes(fixture.tree / "A.COM") == a, undone);
+        QCOMPARE(Lines(form).first().startsWith("Undo"), undone);
     }
 };
 

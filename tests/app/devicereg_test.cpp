@@ -291,5 +291,22 @@ TEST_F(DeviceRegTest, DriveCDefaultsToThePerUserDataFolder) {
     }
 }
 
+TEST_F(DeviceRegTest, DeviceLineYearIsReadWhateverPathNamesTheDriver) {
+    struct Case {
+        const char* line;
+        std::optional<std::int16_t> year;
+    };
+    const Case cases[] = {
+        {"DEVICE=C:\\KORVA.SYS 1960", 1960},         {"device=c:\\old\\korva.sys 1900", 1900},
+        {"DEVICE=/opt/x/KORVA.SYS\t2001", 2001},     {"DEVICE=C:\\KORVA.SYS", std::nullopt},
+        {"DEVICE=C:\\KORVA.SYS 19x0", std::nullopt}, {"DEVICE=C:\\KORVA.SYS 123456", std::nullopt},
+        {"DEVICE=C:\\HIMEM.SYS 1960", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SetConfig(std::string(c.line) + "\r\n");
+        EXPECT_EQ(DeviceLineYear(), c.year) << c.line;
+    }
+}
+
 } // namespace
 } // namespace dw

@@ -308,7 +308,7 @@ private slots:
         ui::TMainForm& form = fixture.Open(answerer);
         answerer.Expect("YearSetForm", [](QWidget* dialog) {
             auto* years = static_cast<ui::TYearSetForm*>(dialog);
-            QCOMPARE(years->EditStartYear->text(), QStringLiteral("1950"));
+            QCOMPARE(years->EditStartYear->text(), QStringLiteral("1900")); // as CONFIG.SYS says
             Type(years->EditStartYear, "1980");
             QCOMPARE(years->EditEndYear->text(), QStringLiteral("2079"));
             years->OKBtn->click();
@@ -342,11 +342,13 @@ private slots:
         QCOMPARE(form.StartYear, std::int16_t{1950});
         QCOMPARE(ReadBytes(ConfigSysPath()), before);
 
+        // OK without a change keeps the year CONFIG.SYS holds, and still writes the line.
         answerer.Press("YearSetForm", "OK");
         form.SetYear1Click();
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
-        QCOMPARE(ReadBytes(ConfigSysPath()), std::string("DEVICE=C:\\KORVA.SYS 1950\r\n"));
+        QCOMPARE(form.StartYear, std::int16_t{1900});
+        QCOMPARE(ReadBytes(ConfigSysPath()), std::string("DEVICE=C:\\KORVA.SYS 1900\r\n"));
     }
 
     void setRangeAfterAFailedStartUpShowsTheRebootNotice() {
@@ -524,6 +526,92 @@ private slots:
                  qPrintable(Report(answerer)));
         QCOMPARE(form.StartYear, std::int16_t{2001});
         QCOMPARE(ReadBytes(ConfigSysPath()), before);
+    }
+    void theQuestionBoxShowsWhatWouldChange() {
+        ui::ModifyDetails details;
+        details.PatternName = "SUB1900";
+        details.PatternComment = "year minus 1900";
+        details.Found = SubBytes;
+        details.Written = SubFixed;
+        details.Format = "16-bit Windows (NE)";
+        details.Offset = 1000;
+        ModalAnswerer answerer;
+        QString shown;
+        answerer.Expect("InfoBoxForm", [&shown](QWidget* dialog) {
+            auto* box = static_cast<ui::TInfoBoxForm*>(dialog);
+            shown = box->LabelDetails->text();
+            QVERIFY(box->LabelDetails->geometry().top() > box->BtnYes->geometry().bottom());
+            QVERIFY(dialog->rect().contains(box->LabelDetails->geometry()));
+            box->BtnNo->click();
+        });
+        const QString question =
+            QStringLiteral("Found in file /srv/A.EXE at position 968,Do you want to modify now?");
+        QCOMPARE(ui::TInfoBoxForm::Ask(nullptr, question, details), ModalResult::No);
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QCOMPARE(shown, QStringLiteral("Pattern: SUB1900 - year minus 1900\n"
+                                       "Instructions: 2D 6C 07 -> CD 81 90\n"
+                                       "Offset: 1000 (0x3e8)    Format: 16-bit Windows (NE)"));
+
+        ui::TInfoBoxForm plain; // without details the box is as designed
+        plain.SetDetails({});
+        QVERIFY(plain.LabelDetails->isHidden());
+        QCOMPARE(plain.size(), QSize(366, 148));
+    }
+
+    void enterOnTheQuestionIsNoUnlessTheFocusMoved_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << int(ModalResult::No);
+        QTest::newRow("keypad Enter") << QList<int>{Qt::Key_Enter} << int(ModalResult::No);
+        QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << int(ModalResult::None);
+        QTest::newRow("back to Yes, Enter")
+            << QList<int>{Qt::Key_Backtab, Qt::Key_Return} << int(ModalResult::Yes);
+        QTest::newRow("on to Yes all, Enter")
+            << QList<int>{Qt::Key_Tab, Qt::Key_Return} << int(ModalResult::OK);
+    }
+    void enterOnTheQuestionIsNoUnlessTheFocusMoved() {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, result);
+        ModalAnswerer answerer;
+        answerer.Expect("InfoBoxForm", [keys](QWidget* dialog) {
+            for (const int key : keys) {
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                                static_cast<Qt::Key>(key));
+            }
+        });
+        ui::TInfoBoxForm box;
+        box.SetQuestion(QStringLiteral("Found in file A at position 1,Do you want to modify now?"));
+        QCOMPARE(ui::ResultOf(box.exec()), static_cast<ModalResult>(result));
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+    }
+
+    void setRangeReadsTheYearOfTheDosDeviceLine() {
+        WindowFixture fixture("FILES=40\r\nDEVICE=C:\\KORVA.SYS 1960\r\n");
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        QCOMPARE(form.StartYear, std::int16_t{1950}); // the options start from their defaults
+        QString start;
+        QString end;
+        answerer.Expect("YearSetForm", [&](QWidget* dialog) {
+            auto* years = static_cast<ui::TYearSetForm*>(dialog);
+            start = years->EditStartYear->text();
+            end = years->EditEndYear->text();
+            years->CancelBtn->click();
+        });
+        form.SetYear1Click();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QCOMPARE(start, QStringLiteral("1960"));
+        QCOMPARE(end, QStringLiteral("2059"));
+    }
+
+    void strayKeysNeverReachTheYearFields() {
+        ModalAnswerer answerer; // an error box would be recorded as unexpected
+        ui::TYearSetForm years;
+        Type(years.EditStartYear, "19x6 0");
+        QCOMPARE(years.EditStartYear->text(), QStringLiteral("1960"));
+        QCOMPARE(years.EditEndYear->text(), QStringLiteral("2059"));
+        QTest::qWait(20);
+        QVERIFY2(answerer.Unexpected.empty(), qPrintable(Report(answerer)));
     }
 };
 

@@ -2,7 +2,8 @@
 
 // Answers the modal dialogs of a window test: a timer finds the active modal widget and, when it
 // is the one the next step expects, runs that step's action on it (pressing a button, typing).
-// A dialog that no step expects is recorded and closed, so a test never hangs on it.
+// A dialog that no step expects is recorded and closed, so a test never hangs on it. The result
+// window is not modal; a step that expects it answers it the same way once it shows.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -77,7 +78,10 @@ public:
         });
     }
 
-    bool AllAnswered() const { return steps_.empty(); }
+    // Waits a while for steps whose window opens after the command has returned.
+    bool AllAnswered() {
+        return QTest::qWaitFor([this] { return steps_.empty() && acting_ == nullptr; }, 5000);
+    }
     std::vector<Seen> Answered;   // in order
     std::vector<Seen> Unexpected; // closed without a step
 
@@ -87,8 +91,25 @@ private:
         Action action;
     };
 
+    // The active modal dialog, else the shown result window when the next step expects it (an
+    // open result window is no question: it may stay).
+    QWidget* Waiting() const {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            return modal;
+        }
+        if (steps_.empty() || steps_.front().name != QLatin1String("InfoForm")) {
+            return nullptr;
+        }
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->objectName() == QLatin1String("InfoForm")) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
     void Tick() {
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = Waiting();
         if (modal == nullptr || !modal->isVisible() || modal == acting_) {
             return;
         }

@@ -9,6 +9,8 @@
 #include "app/ui/infounit.h"
 #include "app/ui/modask.h"
 #include "app/ui/option.h"
+#include "app/ui/resultsmodel.h"
+#include "app/ui/resultsview.h"
 #include "app/ui/splash.h"
 #include "app/ui/yearset.h"
 #include "windowfixture.h"
@@ -16,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
 #include <filesystem>
@@ -65,14 +69,47 @@ int main(int argc, char** argv) {
                                    std::filesystem::copy_options::overwrite_existing);
         form.EditDir->setText(QString::fromLocal8Bit(argv[2]));
     }
-    answerer.Expect("InfoForm", [](QWidget* dialog) {
-        QTest::qWait(50);
-        Save(*dialog, "resultwindow");
-        ButtonOf(dialog, "&OK")->click();
-    });
+    // Rows as a Fix hands them over, one of each outcome.
+    const std::pair<ui::ResultAction, const char*> outcomes[] = {
+        {ui::ResultAction::Changed, ""},
+        {ui::ResultAction::AnsweredNo, ""},
+        {ui::ResultAction::NotChanged, "32-bit program"},
+        {ui::ResultAction::Reported, ""},
+    };
+    std::vector<ui::ResultRow> rows;
+    int next = 0;
+    for (const char* name : {"EDITOR.EXE", "PAYROLL.EXE", "REPORT.DLL", "SETUP.COM"}) {
+        for (const std::int64_t offset : {1000, 90000}) {
+            const auto& [action, reason] = outcomes[next++ % 4];
+            rows.push_back({fixture.tree / name, offset, offset - 32, 0, "SUB1900",
+                            "two-digit year: subtracts 1900", SubBytes,
+                            action == ui::ResultAction::Changed ? SubFixed : "",
+                            "16-bit Windows (NE)", action, reason});
+        }
+    }
     form.EBSearchOnlyClick();
     QTest::qWait(100);
     Save(form, "mainwindow-after-search");
+    form.resize(1600, 1000);
+    QTest::qWait(100);
+    Save(form, "mainwindow-enlarged");
+    form.resize(506, 342);
+    if (ui::InfoForm != nullptr) {
+        ui::TInfoForm& info = *ui::InfoForm;
+        for (const ui::ResultRow& row : rows) { // until the engine reports its instances
+            info.Results->Model->AddRow(row);
+        }
+        QTest::qWait(50);
+        Save(info, "resultwindow");
+        info.Views->setCurrentWidget(info.Results);
+        QTest::qWait(50);
+        Save(info, "resultwindow-instances");
+        info.resize(1200, 600);
+        info.Results->Table->resizeColumnsToContents();
+        QTest::qWait(50);
+        Save(info, "resultwindow-instances-enlarged");
+        info.close();
+    }
 
     ui::TSplashForm splash;
     Picture(splash, "splash");
@@ -85,12 +122,27 @@ int main(int argc, char** argv) {
     Picture(options, "options");
     options.Label6DblClick();
     Picture(options, "options-pattern-rows");
+    options.show();
+    options.resize(600, 400);
+    QTest::qWait(50);
+    Save(options, "options-enlarged");
+    options.hide();
     ui::TYearSetForm years;
     Picture(years, "setrange");
     ui::TInfoBoxForm confirm;
     confirm.SetQuestion(QString::fromStdString("Found in file " + fixture.tree / "PAYROLL.EXE" +
                                                " at position 968,Do you want to modify now?"));
     Picture(confirm, "confirmation");
+    ui::TInfoBoxForm detailed;
+    detailed.SetQuestion(confirm.LabelStr->text());
+    detailed.SetDetails({"SUB1900", "two-digit year: subtracts 1900", SubBytes, SubFixed,
+                         "16-bit Windows (NE)", 1000});
+    Picture(detailed, "confirmation-details");
+    detailed.show();
+    detailed.resize(600, 300);
+    QTest::qWait(50);
+    Save(detailed, "confirmation-enlarged");
+    detailed.hide();
     ui::TModAskBox inUse;
     inUse.SetLabel(QString::fromStdString("file \"" + fixture.tree / "EDITOR.EXE" + "\" "));
     Picture(inUse, "inuse");

@@ -146,8 +146,10 @@ private slots:
         ui::TMainForm& form = fixture.Open(answerer);
         QCOMPARE(form.windowTitle(), QStringLiteral("Orvane DateWise Plus"));
         QCOMPARE(form.centralWidget()->size(), QSize(506, 342));
-        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(form.minimumSize(), form.maximumSize()); // cannot be resized
+        // It opens at the designed size, may grow (also maximised), never shrinks below it.
+        QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+        QCOMPARE(form.centralWidget()->minimumSize(), QSize(506, 342));
+        QVERIFY(form.maximumWidth() > 1920 && form.maximumHeight() > 1080);
 
         struct Hint {
             QToolButton* button;

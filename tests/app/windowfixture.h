@@ -83,7 +83,8 @@ public:
     ui::TMainForm& Start(ModalAnswerer& answerer) {
         answerer.ExpectFirst(QStringLiteral("SplashForm"),
                              [](QWidget* splash) { QTest::keyClick(splash, Qt::Key_Space); });
-        form = std::make_unique<ui::TMainForm>(ui::TMainForm::Setup{home.Path()});
+        form = std::make_unique<ui::TMainForm>(
+            ui::TMainForm::Setup{home.Path(), home / "settings.ini"});
         form->FormCreate();
         return *form;
     }

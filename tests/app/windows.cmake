@@ -21,6 +21,9 @@ target_compile_definitions(app_dialogs_test PRIVATE
     DATEWISE_HELP_SOURCE="${CMAKE_SOURCE_DIR}/data/ZENTARO.HLP")
 dw_add_qtest(app_print_test print_test.cpp)
 dw_add_qtest(app_fonts_test fonts_test.cpp)
+dw_add_qtest(app_results_test results_test.cpp)
+dw_add_qtest(app_layout_test layout_test.cpp)
+dw_add_qtest(app_progress_test progress_test.cpp)
 
 # Once more as on a machine that has only the regular faces of the design font.
 if(UNIX AND NOT APPLE)

@@ -2,7 +2,8 @@
 
 namespace dw::ui {
 
-std::optional<QString> ChooseFile(QWidget* parent, const FileChoice& choice) {
+std::optional<QString> ChooseFile(QWidget* parent, const FileChoice& choice,
+                                  QString* chosenFilter) {
     QFileDialog dialog(parent, choice.Title, choice.Directory, choice.Filter);
     dialog.setObjectName(QStringLiteral("FileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -16,6 +17,9 @@ std::optional<QString> ChooseFile(QWidget* parent, const FileChoice& choice) {
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
+    }
+    if (chosenFilter != nullptr) {
+        *chosenFilter = dialog.selectedNameFilter();
     }
     return dialog.selectedFiles().first();
 }

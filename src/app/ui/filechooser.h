@@ -20,7 +20,9 @@ struct FileChoice {
     bool ForSaving = false; // asks before an existing file is overwritten
 };
 
-std::optional<QString> ChooseFile(QWidget* parent, const FileChoice& choice);
+// chosenFilter, when given, receives the filter the user left selected.
+std::optional<QString> ChooseFile(QWidget* parent, const FileChoice& choice,
+                                  QString* chosenFilter = nullptr);
 
 // The directory-selection dialog, starting at start.
 std::optional<QString> ChooseDirectory(QWidget* parent, const QString& start);

@@ -1,14 +1,19 @@
 #include "app/ui/infounit.h"
 
+#include "app/ui/anchors.h"
 #include "app/ui/application.h"
 #include "app/ui/errorbox.h"
 #include "app/ui/mainform.h"
+#include "app/ui/resultsmodel.h"
+#include "app/ui/resultsview.h"
 #include "platform/exceptions.h"
 #include "platform/textfile.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 
 namespace dw::ui {
 
@@ -27,16 +32,30 @@ QPushButton* Button(QWidget* parent, const QString& caption, const char* name, c
 
 } // namespace
 
+QString RecordTitle(ScanCommand command) {
+    switch (command) {
+    case ScanCommand::Fix:
+        return QStringLiteral("Orvane DateWise Fix Record");
+    case ScanCommand::Search:
+        break;
+    case ScanCommand::WideSearch:
+        return QStringLiteral("Orvane DateWise Wide Search Record");
+    case ScanCommand::Undo:
+        return QStringLiteral("Orvane DateWise Undo Record");
+    }
+    return QStringLiteral("Orvane DateWise Search Record");
+}
+
 TInfoForm::TInfoForm(TMainForm& mainForm, QWidget* parent)
     : TCenteredDialog(parent), mainForm_(mainForm) {
     setObjectName(QStringLiteral("InfoForm"));
     setWindowTitle(QStringLiteral("Information"));
-    setFixedSize(458, 322);
+    resize(458, 322);
 
     QFont titleFont = font();
     titleFont.setPixelSize(13);
     titleFont.setBold(true);
-    LabelTitle = new QLabel(QStringLiteral("Orvane DateWise Search Record"), this);
+    LabelTitle = new QLabel(RecordTitle(ScanCommand::Search), this);
     LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
     LabelTitle->setGeometry(107, 10, 249, 16);
     LabelTitle->setFont(titleFont);
@@ -44,14 +63,22 @@ TInfoForm::TInfoForm(TMainForm& mainForm, QWidget* parent)
 
     QFont memoFont = font();
     memoFont.setPixelSize(11);
-    MemoMsg = new QPlainTextEdit(this);
+    Views = new QTabWidget(this);
+    Views->setObjectName(QStringLiteral("Views"));
+    Views->setGeometry(2, 33, 454, 253);
+    Views->setDocumentMode(true); // no frame around the memo's own
+    MemoMsg = new QPlainTextEdit;
     MemoMsg->setObjectName(QStringLiteral("MemoMsg"));
-    MemoMsg->setGeometry(2, 33, 454, 253);
     MemoMsg->setFont(memoFont);
     MemoMsg->setReadOnly(true);
-    MemoMsg->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth); // a deep path stays readable
     MemoMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Views->addTab(MemoMsg, QStringLiteral("&Report"));
+    Results = new ResultsView;
+    Results->Table->setFont(memoFont);
+    Views->addTab(Results, QStringLiteral("&Instances"));
 
     QFont buttonFont = font();
     buttonFont.setPixelSize(12);
@@ -72,12 +99,40 @@ TInfoForm::TInfoForm(TMainForm& mainForm, QWidget* parent)
     connect(BtnSumary, &QPushButton::clicked, this, &TInfoForm::BtnSumaryClick);
     connect(BtnDetail, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { BtnDetailClick(); }); });
+    connect(this, &QDialog::finished, this, [this] {
+        if (InfoForm == this) {
+            InfoForm = nullptr;
+        }
+    });
+
+    anchors_ = new Anchors(this, QSize(458, 322));
+    anchors_->Pin(LabelTitle, Anchors::CentreX | Anchors::Top);
+    anchors_->Pin(Views, Anchors::Left | Anchors::Right | Anchors::Top | Anchors::Bottom);
+    for (QPushButton* button : {BtnPrint, BtnOk, BtnSumary, BtnDetail}) {
+        anchors_->Pin(button, Anchors::CentreX | Anchors::Bottom);
+    }
     FormCreate();
     BtnOk->setFocus();
 }
 
+TInfoForm::~TInfoForm() {
+    if (InfoForm == this) {
+        InfoForm = nullptr;
+    }
+}
+
+void TInfoForm::SetCommand(ScanCommand command) {
+    LabelTitle->setText(RecordTitle(command));
+}
+
 void TInfoForm::FormCreate() {
     BtnSumaryClick();
+    // A copy: the window outlives the run, and the next run starts a list of its own.
+    Results->Messages = mainForm_.MessageLines();
+    for (const ResultRow& row : mainForm_.Results->Rows()) {
+        Results->Model->AddRow(row);
+    }
+    Results->Table->resizeColumnsToContents();
 }
 
 void TInfoForm::BtnSumaryClick() {

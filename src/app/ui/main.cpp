@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QStringList>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
     mainForm.FormCreate();
     if (dw::ui::ApplicationTerminated()) {
         return 0;
+    }
+    // "datewise PATH" opens with PATH as the target.
+    if (const QStringList arguments = QApplication::arguments(); arguments.size() > 1) {
+        mainForm.SetTarget(arguments.at(1));
     }
     mainForm.show();
     return QApplication::exec();

@@ -3,35 +3,50 @@
 #include "app/devicereg.h"
 #include "app/paths.h"
 #include "app/ui/about.h"
+#include "app/ui/anchors.h"
 #include "app/ui/application.h"
 #include "app/ui/errorbox.h"
+#include "app/ui/errordetail.h"
 #include "app/ui/filechooser.h"
 #include "app/ui/gauge.h"
 #include "app/ui/helpform.h"
 #include "app/ui/infounit.h"
 #include "app/ui/option.h"
 #include "app/ui/rundos.h"
+#include "app/ui/resultexport.h"
+#include "app/ui/resultsmodel.h"
 #include "app/ui/splash.h"
 #include "app/ui/textprinter.h"
 #include "app/ui/yearset.h"
+#include "log/logfile.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "scan/krvseek.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QSettings>
+#include <QStringListModel>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
+#include <optional>
 #include <random>
 
 namespace dw::ui {
@@ -41,8 +56,32 @@ namespace {
 // Repaints while a command holds the thread are coalesced to about the screen's refresh rate.
 constexpr int RefreshPeriodMs = 15;
 
-const QString PrintHeader = QStringLiteral("   Orvane DateWise Scan result   ");
-const QString PrintRule = QString(38, QLatin1Char('='));
+constexpr int RecentTargetCount = 10;
+const QString RecentTargetsKey = QStringLiteral("RecentTargets");
+
+// What the last message line says when the user stopped the run.
+std::string StoppedLine(ScanCommand command) {
+    switch (command) {
+    case ScanCommand::Fix:
+        return "Fix stopped by the user";
+    case ScanCommand::Search:
+        break;
+    case ScanCommand::WideSearch:
+        return "Wide Search stopped by the user";
+    case ScanCommand::Undo:
+        return "Undo stopped by the user";
+    }
+    return "Search stopped by the user";
+}
+
+// The one local path of a drag, if it carries exactly one.
+std::optional<QString> DraggedPath(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().first().isLocalFile()) {
+        return std::nullopt;
+    }
+    return data->urls().first().toLocalFile();
+}
 
 QString Text(const std::string& bytes) {
     return QString::fromStdString(bytes);
@@ -72,25 +111,44 @@ TMainForm::TMainForm(Setup setup)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Orvane DateWise Plus"));
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.svg")));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setAcceptDrops(true);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(506, 342);
+    client->resize(506, 342);
     setCentralWidget(client);
+    Results = new ResultsModel(this);
     BuildToolbar(client);
     BuildTargetFields(client);
     BuildOutputArea(client);
     BuildHiddenButtons(client);
     BuildMenu();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // At the designed size every control stands where it was drawn; a larger window gives the
+    // room to the target fields, the message area and the status line.
+    anchors_ = new Anchors(client, QSize(506, 342));
+    anchors_->Pin(ToolPanel, Anchors::Left | Anchors::Right | Anchors::Top);
+    for (QLineEdit* edit : {EditDir, EditFile}) {
+        anchors_->Pin(edit, Anchors::Left | Anchors::Right | Anchors::Top);
+    }
+    for (QWidget* right : std::initializer_list<QWidget*>{Button2, SpeedButton1, Logo}) {
+        anchors_->Pin(right, Anchors::Right | Anchors::Top);
+    }
+    anchors_->Pin(MemoMsg, Anchors::Left | Anchors::Right | Anchors::Top | Anchors::Bottom);
+    anchors_->Pin(statusPanel_, Anchors::Left | Anchors::Right | Anchors::Bottom);
+    anchors_->Pin(Gauge->parentWidget(), Anchors::Right | Anchors::Bottom);
+    resize(minimumSizeHint());
 
     lateRefresh_ = new QTimer(this);
     lateRefresh_->setSingleShot(true);
     lateRefresh_->setInterval(RefreshPeriodMs);
     connect(lateRefresh_, &QTimer::timeout, this, [this] { RefreshScreen(true); });
+
+    recentTargets_ = new QStringListModel(this);
+    targetCompleter_ = new QCompleter(recentTargets_, this);
+    targetCompleter_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    EditDir->setCompleter(targetCompleter_);
+    recentTargets_->setStringList(OpenSettings()->value(RecentTargetsKey).toStringList());
 }
 
 TMainForm::~TMainForm() {
@@ -203,13 +261,25 @@ void TMainForm::BuildOutputArea(QWidget* client) {
     bold.setBold(true);
     MemoMsg->setFont(bold);
 
-    auto* statusPanel = Panel(client, QFrame::Sunken, {1, 315, 393, 24});
-    StatusLine = new QLabel(QStringLiteral("StatusLine"), statusPanel);
+    statusPanel_ = Panel(client, QFrame::Sunken, {1, 315, 393, 24});
+    StatusLine = new QLabel(QStringLiteral("StatusLine"), statusPanel_);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
-    StatusLine->setGeometry(4, 2, 385, 20);
     StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     StatusLine->setTextFormat(Qt::PlainText);
+    StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long path is cut
     statusText_ = "StatusLine";
+    ProgressFigures = new QLabel(statusPanel_);
+    ProgressFigures->setObjectName(QStringLiteral("ProgressFigures"));
+    ProgressFigures->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ProgressFigures->setTextFormat(Qt::PlainText);
+    ProgressFigures->hide();
+    auto* statusRow = new QHBoxLayout(statusPanel_);
+    // Inside the panel's frame: the status text at 4, 2, 385 x 20 as drawn.
+    const int frame = statusPanel_->frameWidth();
+    statusRow->setContentsMargins(4 - frame, 2 - frame, 4 - frame, 2 - frame);
+    statusRow->setSpacing(8);
+    statusRow->addWidget(StatusLine, 1);
+    statusRow->addWidget(ProgressFigures);
 
     auto* gaugePanel = Panel(client, QFrame::Sunken, {396, 314, 110, 26});
     Gauge = new TGauge(gaugePanel);
@@ -265,6 +335,11 @@ void TMainForm::BuildMenu() {
     Commands1->addSeparator();
     RunDosBox1 =
         item(Commands1, "Run in &DOSBox...", "RunDosBox1", {}, &TMainForm::RunDosBox1Click);
+    StopKeys = new QAction(this);
+    StopKeys->setObjectName(QStringLiteral("StopKeys"));
+    StopKeys->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Pause)});
+    connect(StopKeys, &QAction::triggered, this, &TMainForm::BtnStopClick);
+    addAction(StopKeys);
     Options1 = menu("&Options", "Options1");
     SetRange1 = item(Options1, "S&et Range", "SetRange1", {}, &TMainForm::SetYear1Click);
     Option1 = item(Options1, "&Option", "Option1", {}, &TMainForm::Option1Click);
@@ -342,14 +417,23 @@ void TMainForm::RunCommandFrame(ScanCommand command) {
     }
     Busy = true;
     Seek = std::make_unique<TKRVSeek>(this, &questions_);
+    command_ = command;
+    stopNoted_ = false;
+    Results->Clear();
+    meter_.Reset();
+    runClock_.start();
+    RememberTarget();
     std::exception_ptr error;
     try {
         SetBusyControls(true);
         questions_.CommandStarts();
         RunCommand(command, *Seek, Options(), ScanPath(), [this] { ShowResultWindow(); });
+    } catch (const TUserException& e) {
+        error = std::make_exception_ptr(TUserException(ExplainedError(e.what(), LogFile)));
     } catch (...) {
         error = std::current_exception();
     }
+    NoteStopped();
     Seek.reset();
     Busy = false;
     SetBusyControls(false);
@@ -362,15 +446,28 @@ void TMainForm::RunCommandFrame(ScanCommand command) {
     }
 }
 
+// A run the user stopped says so in its last line, so its totals are not read as a whole run's.
+void TMainForm::NoteStopped() {
+    if (Seek && Seek->StopRequested() && !stopNoted_) {
+        stopNoted_ = true;
+        AppendMessage(StoppedLine(command_));
+    }
+}
+
 void TMainForm::ShowResultWindow() {
+    NoteStopped();
     RefreshScreen(true);
     if (ApplicationTerminated()) {
         return; // the program is ending: the result window would close at once
     }
-    TInfoForm form(*this, this);
-    InfoForm = &form;
-    form.exec();
-    InfoForm = nullptr;
+    if (InfoForm != nullptr) {
+        InfoForm->close(); // one record at a time: the new run's replaces it
+    }
+    auto* form = new TInfoForm(*this, this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->SetCommand(command_);
+    InfoForm = form;
+    form->show();
 }
 
 void TMainForm::SetBusyControls(bool busy) {
@@ -398,7 +495,31 @@ void TMainForm::EBWideSearchClick() {
     RunCommandFrame(ScanCommand::WideSearch);
 }
 void TMainForm::EBUndoFixClick() {
-    RunCommandFrame(ScanCommand::Undo);
+    if (!Busy && ConfirmUndo()) {
+        RunCommandFrame(ScanCommand::Undo);
+    }
+}
+
+// Undo rewrites every file the log names: the user sees how many changes before it starts. A log
+// that cannot be read is left to the command, which reports it.
+bool TMainForm::ConfirmUndo() {
+    if (!FileExists(LogFile)) {
+        return true;
+    }
+    int records = 0;
+    try {
+        TKRVSeek counting;
+        records = LoadFindRecs(counting, LogFile);
+    } catch (...) {
+        return true;
+    }
+    if (records == 0) {
+        return true; // nothing to put back: the run only says so
+    }
+    const std::string question =
+        FormatShort("Undo %d change(s) recorded in the log \"%s\"?", {records, LogFile});
+    return questions_.MessageBox(BoxKind::Confirmation, {ModalResult::Yes, ModalResult::No},
+                                 question) == ModalResult::Yes;
 }
 
 void TMainForm::BtnStopClick() {
@@ -477,7 +598,8 @@ void TMainForm::Option1Click() {
 
 void TMainForm::SetYear1Click() {
     TYearSetForm form(this);
-    form.EditStartYear->setText(QString::number(StartYear));
+    // CONFIG.SYS holds the year the driver really gets; an earlier start may have written it.
+    form.EditStartYear->setText(QString::number(DeviceLineYear().value_or(StartYear)));
     if (form.exec() != QDialog::Accepted) {
         return;
     }
@@ -500,12 +622,9 @@ void TMainForm::Printer1Click() {
     }
     RefreshScreen(true);
     TextPrinter out(Printer);
-    out.WriteLine(PrintHeader);
-    out.WriteLine(PrintRule);
-    for (const std::string& line : messages_) {
-        out.WriteLine(Text(line));
+    for (const QString& line : ReportLines(messages_)) {
+        out.WriteLine(line);
     }
-    out.WriteLine(PrintRule);
     out.Close();
 }
 
@@ -539,12 +658,22 @@ QString TMainForm::MessageText() const {
     return lines.join(QLatin1Char('\n'));
 }
 
+ProgressMeter::Gauge TMainForm::GaugeNow() const {
+    if (!Seek) {
+        return {};
+    }
+    return {GaugeTotal(*Seek), GaugeDone(*Seek), Seek->CountedFiles};
+}
+
 QString TMainForm::LatestStatus() const {
     return Text(statusText_);
 }
 
 void TMainForm::ShowStatus(const std::string& text) {
     statusText_ = text;
+    if (Busy) {
+        meter_.NoteStatus(text, GaugeNow(), runClock_.elapsed());
+    }
     ScreenChanged();
 }
 
@@ -561,6 +690,9 @@ void TMainForm::ClearMessageArea() {
 }
 
 void TMainForm::ShowGauge(int percent) {
+    if (Busy && Seek && Seek->StopRequested()) {
+        return; // the walk adds the stopped file whole; the gauge stays where the run stopped
+    }
     gaugeValue_ = percent;
     ScreenChanged();
 }
@@ -581,6 +713,7 @@ void TMainForm::RefreshScreen(bool force) {
     if (Busy && isVisible()) {
         // The command holds the thread: paint now instead of waiting for the message loop.
         StatusLine->repaint();
+        ProgressFigures->repaint();
         Gauge->repaint();
         MemoMsg->viewport()->repaint();
     }
@@ -603,6 +736,12 @@ void TMainForm::ApplyPending() {
         linesShown_ = messages_.size();
     }
     StatusLine->setText(Text(statusText_));
+    if (Busy) {
+        const QString figures = meter_.Figures(
+            statusText_, GaugeNow(), runClock_.elapsed());
+        ProgressFigures->setText(figures);
+        ProgressFigures->setVisible(!figures.isEmpty());
+    }
     Gauge->SetProgress(gaugeValue_);
 }
 
@@ -635,11 +774,27 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         Guarded(this, [this] { About1Click(); });
         return true;
     }
-    if (event->type() == QEvent::ShortcutOverride && (watched == EditDir || watched == EditFile)) {
-        // The menu's shortcuts win over the edit fields' own keys (Ctrl+Z is Undo here).
+    const bool targetField = watched == EditDir || watched == EditFile;
+    const bool dragging = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                          event->type() == QEvent::Drop;
+    if (targetField && dragging) {
+        // A dropped file or folder becomes the target, not a file:// text in the field.
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (DraggedPath(drop->mimeData())) {
+            if (event->type() == QEvent::Drop) {
+                dropEvent(drop);
+            } else {
+                drop->acceptProposedAction();
+            }
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ShortcutOverride && targetField) {
+        // The commands' shortcuts win over the edit fields' own keys; Ctrl+Z stays the field's
+        // undo, so a typing slip never undoes a whole log.
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
-        for (QAction* action : {SearchFix1, UndoFix1, SearchOnly1, WideSearch1}) {
+        for (QAction* action : {SearchFix1, SearchOnly1, WideSearch1}) {
             if (action->shortcut() == pressed) {
                 event->ignore();
                 return true;
@@ -647,6 +802,58 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (DraggedPath(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    if (const auto path = DraggedPath(event->mimeData())) {
+        SetTarget(*path);
+        event->acceptProposedAction();
+    }
+}
+
+void TMainForm::SetTarget(const QString& path) {
+    const QFileInfo target(path);
+    if (target.isDir()) {
+        EditDir->setText(target.absoluteFilePath());
+        return;
+    }
+    QString folder = target.absolutePath();
+    if (!folder.endsWith(QLatin1Char(PathDelim))) {
+        folder += QLatin1Char(PathDelim);
+    }
+    EditDir->setText(folder);
+    EditFile->setText(target.fileName());
+}
+
+std::unique_ptr<QSettings> TMainForm::OpenSettings() const {
+    if (!setup_.SettingsFile.empty()) {
+        return std::make_unique<QSettings>(Text(setup_.SettingsFile), QSettings::IniFormat);
+    }
+    return std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Orvane"),
+                                       QStringLiteral("DateWise Plus"));
+}
+
+// The folder of every command goes first into the target field's list of earlier targets.
+void TMainForm::RememberTarget() {
+    QStringList recent = recentTargets_->stringList();
+    const QString target = EditDir->text();
+    recent.removeAll(target);
+    recent.prepend(target);
+    while (recent.size() > RecentTargetCount) {
+        recent.removeLast();
+    }
+    recentTargets_->setStringList(recent);
+    OpenSettings()->setValue(RecentTargetsKey, recent);
+}
+
+QStringList TMainForm::RecentTargets() const {
+    return recentTargets_->stringList();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

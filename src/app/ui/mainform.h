@@ -5,9 +5,11 @@
 
 #include "run/output.h"
 #include "app/rundriver.h"
+#include "app/ui/progressmeter.h"
 #include "app/ui/throttle.h"
 #include "app/ui/windowquestions.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPrinter>
 #include <cstdint>
@@ -16,6 +18,9 @@
 #include <vector>
 
 class QAction;
+class QCompleter;
+class QSettings;
+class QStringListModel;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -31,6 +36,8 @@ class TKRVSeek;
 
 namespace dw::ui {
 
+class Anchors;
+class ResultsModel;
 class TGauge;
 class THelpForm;
 
@@ -38,7 +45,8 @@ class TMainForm : public QMainWindow, public Display {
     Q_OBJECT
 public:
     struct Setup {
-        std::string HomeDir; // empty: the folder that holds the program
+        std::string HomeDir;      // empty: the folder that holds the program
+        std::string SettingsFile; // recent targets; empty: the user's settings
     };
 
     explicit TMainForm(Setup setup = {});
@@ -78,6 +86,7 @@ public:
     QLabel* Logo;
     QPlainTextEdit* MemoMsg;
     QLabel* StatusLine;
+    QLabel* ProgressFigures; // files, sizes, rate and time left, beside the status text
     TGauge* Gauge;
     QPushButton* BtnWritePattern;
     QPushButton* Button3;
@@ -99,6 +108,10 @@ public:
     QAction* Option1;
     QAction* Content1;
     QAction* About1;
+    QAction* StopKeys; // Escape and Ctrl+Break, outside the menu
+
+    // The instances of the latest run, for the result window's table.
+    ResultsModel* Results;
 
     QPrinter Printer; // what the print dialog chooses and keeps for the next time
     THelpForm* HelpForm = nullptr;
@@ -122,10 +135,18 @@ public:
     void ReWritePattern();
     void RegisterDevice(std::int16_t year);
 
+    // A folder becomes EditDir; a file (or a path with a mask) EditDir and EditFile. Dropped
+    // paths and the one given on the command line come here.
+    void SetTarget(const QString& path);
+    // The targets of earlier commands, latest first.
+    QStringList RecentTargets() const;
+
     // The message area, line by line, as it stands now.
     const std::vector<std::string>& MessageLines() const { return messages_; }
     QString MessageText() const;
     QString LatestStatus() const;
+    // The running command's gauge and count, for the progress figures.
+    ProgressMeter::Gauge GaugeNow() const;
 
     // Puts what the engine wrote on the screen; without force at most once per refresh period.
     void RefreshScreen(bool force);
@@ -138,6 +159,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -150,12 +173,25 @@ private:
     void SetBusyControls(bool busy);
     void RunCommandFrame(ScanCommand command);
     void ShowResultWindow();
+    void NoteStopped();
+    bool ConfirmUndo();
+    void RememberTarget();
+    std::unique_ptr<QSettings> OpenSettings() const;
     void ScreenChanged();
     void ApplyPending();
 
     Setup setup_;
     WindowQuestions questions_;
     bool closeWhenIdle_ = false;
+    ScanCommand command_ = ScanCommand::Search;
+    bool stopNoted_ = false;
+
+    Anchors* anchors_;
+    QFrame* statusPanel_;
+    QStringListModel* recentTargets_;
+    QCompleter* targetCompleter_;
+    ProgressMeter meter_;
+    QElapsedTimer runClock_;
 
     std::vector<std::string> messages_;
     std::size_t linesShown_ = 0;

@@ -1,5 +1,6 @@
 #include "app/ui/modask.h"
 
+#include "app/ui/anchors.h"
 #include "app/ui/application.h"
 #include "app/ui/dialogparts.h"
 
@@ -12,7 +13,7 @@ namespace dw::ui {
 TModAskBox::TModAskBox(QWidget* parent) : TCenteredDialog(parent) {
     setObjectName(QStringLiteral("ModAskBox"));
     setWindowTitle(QStringLiteral("Indirectly Modify File"));
-    setFixedSize(377, 233);
+    resize(377, 233);
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
@@ -42,6 +43,13 @@ TModAskBox::TModAskBox(QWidget* parent) : TCenteredDialog(parent) {
                              {274, 200, 88, 25}, "BtnCancel");
     BtnIndirect->setDefault(true);
     BtnIndirect->setFocus();
+
+    auto* anchors = new Anchors(this, QSize(377, 233));
+    anchors->Pin(LabelAsk, Anchors::Left | Anchors::Right | Anchors::Top);
+    anchors->Pin(Memo1, Anchors::Left | Anchors::Right | Anchors::Top | Anchors::Bottom);
+    for (QPushButton* button : {BtnIndirect, BtnSkip, BtnCancel}) {
+        anchors->Pin(button, Anchors::CentreX | Anchors::Bottom);
+    }
 }
 
 void TModAskBox::SetLabel(const QString& label) {

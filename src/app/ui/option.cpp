@@ -1,5 +1,6 @@
 #include "app/ui/option.h"
 
+#include "app/ui/anchors.h"
 #include "app/ui/application.h"
 #include "app/ui/filechooser.h"
 
@@ -28,16 +29,20 @@ QLabel* PlaceLabel(QWidget* parent, const QString& caption, const char* name, in
     return label;
 }
 
+constexpr QSize DesignedSize(355, 200);
+// The two pattern rows, once shown, each take a line for the label above the field.
+constexpr int PatternRowsHeight = 90;
+
 } // namespace
 
 TOptionForm::TOptionForm(QWidget* parent) : TCenteredDialog(parent) {
     setObjectName(QStringLiteral("OptionForm"));
     setWindowTitle(QStringLiteral("Options"));
-    setFixedSize(355, 200);
+    resize(DesignedSize);
 
-    auto* bevel = new QFrame(this);
-    Place(bevel, "Bevel1", {8, 24, 337, 137});
-    bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    bevel_ = new QFrame(this);
+    Place(bevel_, "Bevel1", {8, 24, 337, 137});
+    bevel_->setFrameStyle(QFrame::Box | QFrame::Sunken);
 
     Label1 = PlaceLabel(this, QStringLiteral("Options"), "Label1", 32, 16);
     QFont bold = Label1->font();
@@ -79,6 +84,21 @@ TOptionForm::TOptionForm(QWidget* parent) : TCenteredDialog(parent) {
     CancelBtn =
         Place(new QPushButton(QStringLiteral("Cancel"), this), "CancelBtn", {247, 164, 75, 25});
     OKBtn->setDefault(true);
+
+    anchors_ = new Anchors(this, DesignedSize);
+    anchors_->Pin(bevel_, Anchors::Left | Anchors::Right | Anchors::Top | Anchors::Bottom);
+    for (QLineEdit* field : {EditRecFile, EditPattern, EditSearch}) {
+        anchors_->Pin(field, Anchors::Left | Anchors::Right | Anchors::Top);
+    }
+    for (QPushButton* chooser : {SpeedButton3, SpeedButton2, SpeedButton1}) {
+        anchors_->Pin(chooser, Anchors::Right | Anchors::Top);
+    }
+    for (QPushButton* button : {OKBtn, CancelBtn}) {
+        anchors_->Pin(button, Anchors::CentreX | Anchors::Bottom);
+    }
+    anchors_->Pin(LabelEditPattern, Anchors::Left | Anchors::Top);
+    anchors_->Pin(LabelEditSearch, Anchors::Left | Anchors::Top);
+
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(SpeedButton3, &QPushButton::clicked, this, &TOptionForm::SpeedButton3Click);
@@ -132,6 +152,30 @@ void TOptionForm::Label6DblClick() {
                                          SpeedButton1, LabelEditSearch}) {
         row->setVisible(show);
     }
+    PlacePatternRows(show);
+}
+
+// Hidden, the rows keep their designed places; shown, they get room of their own below the log
+// row, each label above its field, and the frame and the buttons move down.
+void TOptionForm::PlacePatternRows(bool shown) {
+    const int extra = shown ? PatternRowsHeight : 0;
+    const QPoint patternLabel = shown ? QPoint(95, 146) : QPoint(-9, 146);
+    const QPoint searchLabel = shown ? QPoint(95, 188) : QPoint(-7, 186);
+    const int patternTop = shown ? 162 : 142;
+    const int searchTop = shown ? 204 : 182;
+    anchors_->Replace(LabelEditPattern, {patternLabel, LabelEditPattern->sizeHint()});
+    anchors_->Replace(LabelEditSearch, {searchLabel, LabelEditSearch->sizeHint()});
+    anchors_->Replace(EditPattern, {95, patternTop, 149, 20});
+    anchors_->Replace(SpeedButton2, {250, patternTop, 24, 20});
+    anchors_->Replace(EditSearch, {95, searchTop, 149, 20});
+    anchors_->Replace(SpeedButton1, {250, searchTop, 24, 20});
+    anchors_->Replace(bevel_, {8, 24, 337, 137 + extra});
+    anchors_->Replace(OKBtn, {151, 164 + extra, 75, 25});
+    anchors_->Replace(CancelBtn, {247, 164 + extra, 75, 25});
+    const int grownBy = extra - (anchors_->DesignedSize().height() - DesignedSize.height());
+    const int newHeight = height() + grownBy; // before the new minimum moves the edge
+    anchors_->SetDesignedSize({DesignedSize.width(), DesignedSize.height() + extra});
+    resize(width(), newHeight);
 }
 
 bool TOptionForm::eventFilter(QObject* watched, QEvent* event) {

@@ -6,11 +6,14 @@
 #include "app/ui/dialogparts.h"
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace dw::ui {
+
+class Anchors;
 
 class TOptionForm : public TCenteredDialog {
     Q_OBJECT
@@ -41,6 +44,11 @@ public:
 protected:
     void ChoosePatternFile(QLineEdit* field);
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PlacePatternRows(bool shown);
+    QFrame* bevel_;
+    Anchors* anchors_;
 };
 
 } // namespace dw::ui

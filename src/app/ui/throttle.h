@@ -1,7 +1,7 @@
 #pragma once
 
-// Lets something happen at most once per period. The clock is read only every few calls: the
-// callers come once per kilobyte searched, and even reading the clock that often shows.
+// Lets something happen at most once per period. Its callers come at the pace of the engine's
+// own progress clock, a few times per millisecond at most, so the clock is read on every call.
 
 #include <QElapsedTimer>
 
@@ -12,23 +12,13 @@ public:
     explicit Throttle(int periodMs) : periodMs_(periodMs) {}
 
     // True when the period has passed since the last Restart (or nothing has run yet).
-    bool Due() {
-        if (!timer_.isValid()) {
-            return true;
-        }
-        if (++calls_ % ClockEvery != 0) {
-            return false;
-        }
-        return timer_.elapsed() >= periodMs_;
-    }
+    bool Due() const { return !timer_.isValid() || timer_.elapsed() >= periodMs_; }
     void Restart() { timer_.restart(); }
     void Reset() { timer_.invalidate(); } // the next Due is true
 
 private:
-    static constexpr unsigned ClockEvery = 8;
     QElapsedTimer timer_;
     int periodMs_;
-    unsigned calls_ = 0;
 };
 
 } // namespace dw::ui

@@ -22,10 +22,10 @@ public:
     ModalResult AskModifyBox(const std::string& question, const InstanceReport& details) override;
     ModalResult AskInUseBox(const std::string& label) override;
     // Pending messages are let through at most once per EventPeriodMs: a pass through the event
-    // loop for every kilobyte read would cost more than the search itself. Stop still gets
-    // through within milliseconds.
+    // loop for every file of an Undo would cost more than the work itself. The search loop keeps
+    // its own clock, so this one is shorter than the search's and never halves its rate.
     void ProcessMessages() override;
-    static constexpr int EventPeriodMs = 5;
+    static constexpr int EventPeriodMs = 2;
 
     // A command starts: its first chance to let messages through is taken.
     void CommandStarts() { events_.Reset(); }

@@ -1,5 +1,6 @@
 #include "app/ui/yearset.h"
 
+#include "app/ui/anchors.h"
 #include "run/output.h"
 #include "app/ui/application.h"
 #include "app/ui/errorbox.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <cstdint>
 
 namespace dw::ui {
@@ -31,6 +33,10 @@ QLineEdit* YearField(QWidget* parent, const QString& text, const char* name, con
     auto* field = new QLineEdit(text, parent);
     field->setObjectName(QString::fromLatin1(name));
     field->setGeometry(place);
+    // A stray key is refused in the field instead of raising a conversion error; nine digits
+    // stay inside the integer range.
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), field));
     return field;
 }
 
@@ -51,7 +57,7 @@ int StrToInt(const QString& text) {
 TYearSetForm::TYearSetForm(QWidget* parent) : TCenteredDialog(parent) {
     setObjectName(QStringLiteral("YearSetForm"));
     setWindowTitle(QStringLiteral("Set Range"));
-    setFixedSize(283, 157);
+    resize(283, 157);
 
     auto* bevel = new QFrame(this);
     bevel->setObjectName(QStringLiteral("Bevel1"));
@@ -86,6 +92,16 @@ TYearSetForm::TYearSetForm(QWidget* parent) : TCenteredDialog(parent) {
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(EditStartYear, EditEndYear);
     EditStartYear->setFocus();
+
+    auto* anchors = new Anchors(this, QSize(283, 157));
+    anchors->Pin(bevel, Anchors::Left | Anchors::Right | Anchors::Top | Anchors::Bottom);
+    for (QWidget* centred :
+         std::initializer_list<QWidget*>{Label1, Label2, EditStartYear, Label3, EditEndYear}) {
+        anchors->Pin(centred, Anchors::CentreX | Anchors::Top);
+    }
+    for (QPushButton* button : {OKBtn, CancelBtn}) {
+        anchors->Pin(button, Anchors::CentreX | Anchors::Bottom);
+    }
 }
 
 void TYearSetForm::EditStartYearChange() {
