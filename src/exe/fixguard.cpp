@@ -61,6 +61,10 @@ std::string_view RefusalReason(FixRefusal refusal) {
         return "not code";
     case FixRefusal::RelocatedBytes:
         return "relocated bytes";
+    case FixRefusal::JumpTarget:
+        return "jump target";
+    case FixRefusal::UnreadableCode:
+        return "unreadable code";
     }
     return {};
 }

@@ -20,6 +20,8 @@ enum class FixRefusal {
     DataSegment,
     NotCode,
     RelocatedBytes,
+    JumpTarget,     // a branch lands on an instruction the rewrite changes or cuts
+    UnreadableCode, // the code around it cannot be read, so no branch can be ruled out
 };
 
 // found and written: the instance's bytes at offset before and after the rewrite. A relocated

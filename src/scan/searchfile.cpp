@@ -1,3 +1,4 @@
+#include "exe/branchtargets.h"
 #include "exe/exeimage.h"
 #include "exe/fixguard.h"
 #include "log/logfile.h"
@@ -22,7 +23,8 @@ constexpr int MinRefillThreshold = 256;
 constexpr int MinOverlap = 255;
 constexpr int ContextBefore = 32;
 constexpr int FoundContextLength = 80;
-constexpr int SchemeGroupCount = 16; // one bit of SchemeMask per scheme record
+constexpr int SchemeGroupCount = 16;   // one bit of SchemeMask per scheme record
+constexpr int MaxInstructionTail = 15; // the longest x86 instruction
 
 // Serves the pieces of the search from larger reads: one system call per 64 KB instead of a seek
 // and a read per piece. The bytes are those the file holds: a fix writes only bytes that are
@@ -287,14 +289,29 @@ private:
         return *image_;
     }
 
-    // Whether the instance's rewrite may go into the file at all: only into 16-bit code, and
-    // never changing a byte the loader rewrites.
+    // Whether the instance's rewrite may go into the file at all: only into 16-bit code, never
+    // changing a byte the loader rewrites, and never changing an instruction a branch lands on.
     FixRefusal Refusal(const TMMatch& match, int p, int touched) {
+        // The bytes behind the rewrite, the same before and after it, complete an instruction
+        // that begins inside it.
+        const int tail = std::min(MaxInstructionTail, n_ - p - touched);
         const std::span<const std::uint8_t> found(window_.data() + p,
-                                                  static_cast<std::size_t>(touched));
+                                                  static_cast<std::size_t>(touched + tail));
         std::vector<std::uint8_t> written(found.begin(), found.end());
         match.ApplyReplacement(written.data(), touched, 0);
-        return CheckFix(Image(), windowStart_ + p, found, written);
+        const std::int64_t at = windowStart_ + p;
+        const FixRefusal refusal = CheckFix(
+            Image(), at, found.first(static_cast<std::size_t>(touched)),
+            std::span<const std::uint8_t>(written).first(static_cast<std::size_t>(touched)));
+        if (refusal != FixRefusal::None) {
+            return refusal;
+        }
+        // The sweep runs once per stretch of code, at its first instance a Fix would offer.
+        if (!branchTargets_) {
+            branchTargets_.emplace();
+        }
+        return branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(), at, touched, found,
+                                     written);
     }
 
     // What the display learns of an instance before its outcome is decided.
@@ -357,6 +374,7 @@ private:
     int count_ = 0;
     bool changed_ = false;
     std::optional<ExeImage> image_;
+    std::optional<BranchTargets> branchTargets_; // made where a fix is first checked
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "exe/exeimage.h"
 #include "platform/files.h"
 #include "support/dosimage.h"
+#include "support/exebuilder.h"
 #include "support/tempdir.h"
 
 #include <filesystem>
@@ -18,45 +19,14 @@ ExeImage Classify(const TempDir& dir, const std::string& name, const std::string
     return ExeImage::Read(file, static_cast<std::int64_t>(bytes.size()), name);
 }
 
-std::string Pe(std::uint16_t magic) {
-    std::string bytes = MzProgram(std::string(64, '\0'));
-    PutWord(bytes, 0x18, 0x40);
-    PutWord(bytes, 0x3C, 0x80);
-    bytes.resize(0x200, '\0');
-    bytes.replace(0x80, 4, std::string("PE\0\0", 4));
-    PutWord(bytes, 0x80 + 24, magic);
-    return bytes;
-}
-
-// An NE image: MZ stub, NE header at 80h, a segment table of code at 200h (with one relocation
-// record) and data at 400h (shift 9: sectors 1 and 2).
+// An NE image with a chain of relocated words in its 256-byte code segment at 200h, data at 400h.
 std::string Ne(std::uint16_t chainStart, std::uint16_t chainNext, std::uint8_t flags = 0) {
-    std::string bytes = MzProgram(std::string(64, '\0'));
-    PutWord(bytes, 0x18, 0x40);
-    PutWord(bytes, 0x3C, 0x80);
-    bytes.resize(0x600, '\x90');
-    bytes.replace(0x80, 0x40, std::string(0x40, '\0'));
-    bytes[0x80] = 'N';
-    bytes[0x81] = 'E';
-    PutWord(bytes, 0x80 + 0x1C, 2);    // segments
-    PutWord(bytes, 0x80 + 0x22, 0x40); // segment table right after the header
-    PutWord(bytes, 0x80 + 0x32, 9);
-    const std::size_t table = 0xC0;
-    PutWord(bytes, table, 1);          // code at 200h
-    PutWord(bytes, table + 2, 0x100);  // 256 bytes
-    PutWord(bytes, table + 4, 0x0100); // code, with relocations
-    PutWord(bytes, table + 8, 2);      // data at 400h
-    PutWord(bytes, table + 10, 0x80);
-    PutWord(bytes, table + 12, 0x0001);
-    PutWord(bytes, 0x300, 1); // one record after the code
-    bytes[0x302] = 2;         // segment word
-    bytes[0x303] = static_cast<char>(flags);
-    PutWord(bytes, 0x304, chainStart);
-    PutWord(bytes, 0x200 + chainStart, chainNext);
+    std::string code(0x100, '\x90');
+    PutWord(code, chainStart, chainNext);
     if (chainNext != 0xFFFF) {
-        PutWord(bytes, 0x200 + chainNext, chainStart); // a cycle back
+        PutWord(code, chainNext, chainStart); // a cycle back
     }
-    return bytes;
+    return NeProgram(code, std::string(0x80, '\x90'), {{2, flags, chainStart}});
 }
 
 TEST(ExeImage, FormatsFromHandMadeHeaders) {
@@ -65,7 +35,7 @@ TEST(ExeImage, FormatsFromHandMadeHeaders) {
     PutWord(lyingMz, 0x04, 40); // 40 pages: far past the end
     std::string lyingTable = MzProgram(std::string(100, '\x90'));
     PutWord(lyingTable, 0x06, 5000); // relocations past the end
-    std::string le = Pe(0x10B);
+    std::string le = PeProgram(0x10B);
     le.replace(0x80, 4, "LE\0\0");
     std::string neLying = Ne(0x10, 0xFFFF);
     PutWord(neLying, 0xC0, 0x7FFF); // a code segment past the end
@@ -89,24 +59,14 @@ TEST(ExeImage, FormatsFromHandMadeHeaders) {
         {"MZ image past the end", "L.EXE", lyingMz, ExeFormat::Data},
         {"MZ relocations past the end", "R.EXE", lyingTable, ExeFormat::Data},
         {"new header past the end", "N.EXE", newHeaderPastEnd, ExeFormat::Data},
-        {"PE32", "P.EXE", Pe(0x10B), ExeFormat::Pe32},
-        {"PE32+", "P.DLL", Pe(0x20B), ExeFormat::Pe32Plus},
-        {"PE with an unknown optional header", "U.DLL", Pe(0x1234), ExeFormat::Data},
+        {"PE32", "P.EXE", PeProgram(0x10B), ExeFormat::Pe32},
+        {"PE32+", "P.DLL", PeProgram(0x20B), ExeFormat::Pe32Plus},
+        {"PE with an unknown optional header", "U.DLL", PeProgram(0x1234), ExeFormat::Data},
         {"LE", "V.386", le, ExeFormat::LeLx},
         {"NE", "W.DLL", Ne(0x10, 0xFFFF), ExeFormat::Ne},
         {"NE with a segment past the end", "X.DLL", neLying, ExeFormat::Data},
-        {"ELF 32", "a.COM",
-         std::string("\x7F"
-                     "ELF\x01",
-                     5) +
-             std::string(60, '\0'),
-         ExeFormat::Elf32},
-        {"ELF 64", "b",
-         std::string("\x7F"
-                     "ELF\x02",
-                     5) +
-             std::string(60, '\0'),
-         ExeFormat::Elf64},
+        {"ELF 32", "a.COM", ElfProgram(1), ExeFormat::Elf32},
+        {"ELF 64", "b", ElfProgram(2), ExeFormat::Elf64},
         {"Mach-O 64", "c", std::string("\xCF\xFA\xED\xFE", 4) + std::string(60, '\0'),
          ExeFormat::MachO64},
         {"Mach-O fat", "d", std::string("\xCA\xFE\xBA\xBE\0\0\0\x02", 8) + std::string(60, '\0'),

@@ -32,11 +32,12 @@ inline std::string Instance(char a, char b) {
 }
 inline const std::string Patched = std::string("\xB8\x6C\x07\x3D\x90\x90", 6);
 
-// Filler that holds no anchor.
+// Filler that holds no anchor, and no branch opcode (70h and above): read as 16-bit code, it
+// jumps nowhere, so no jump target stops a fix.
 inline std::string Filler(std::size_t length, char seed = 0) {
     std::string bytes(length, '\0');
     for (std::size_t i = 0; i < length; ++i) {
-        bytes[i] = static_cast<char>((static_cast<std::size_t>(seed) + i * 7) % 0xB0);
+        bytes[i] = static_cast<char>((static_cast<std::size_t>(seed) + i * 7) % 0x70);
     }
     return bytes;
 }

@@ -184,6 +184,8 @@ TEST_F(SearchFile, DegenerateMatchAtTheEndStaysInTheFile) {
     EXPECT_EQ(ReadBytes(path), Filler(100) + "\x90\x90\x90");
 }
 
+// The code that a fix lies in is swept for jumps before the fix: where it cannot all be read, no
+// jump onto the instance can be ruled out, and nothing is written.
 TEST_F(SearchFile, ReadErrorEndsTheFileWithoutWriting) {
     LoadPatterns(SubPatterns);
     SetFix(true);
@@ -192,8 +194,10 @@ TEST_F(SearchFile, ReadErrorEndsTheFileWithoutWriting) {
     WriteBytes(path, original);
     testhooks::FailReadsAfter(path, 2048);
     EXPECT_EQ(Search(path), 1);
-    EXPECT_EQ(ReadBytes(path), With(original, 100, SubFixed));
-    EXPECT_EQ(seek.FilesModified, 1);
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(seek.FilesModified, 0);
+    ASSERT_EQ(display.Instances.size(), 1u);
+    EXPECT_EQ(display.Instances[0].Reason, "unreadable code");
 }
 
 TEST_F(SearchFile, FileThatCannotBeOpenedIsCountedAndSkipped) {
