@@ -5,6 +5,7 @@
 #include "log/journal.h"
 #include "log/logfile.h"
 #include "log/undo.h"
+#include "pattern/patternnotes.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "run/output.h"
@@ -99,6 +100,7 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
                 static_cast<double>(count.Kilobytes) / 1024.0);
     seek.LoadPatterns(patternFile);
+    seek.PatternNotes = ReadPatternNotes(PatternSourceOf(patternFile));
     seek.ModifyAll = fix;
     seek.AskEach = fix;
     seek.BackupFiles = options.BackupModified;

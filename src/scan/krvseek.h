@@ -31,6 +31,7 @@ public:
     std::vector<std::unique_ptr<TMMatch>> SchemeList;
     std::vector<std::unique_ptr<TMMatch>> MatchList;
     std::vector<std::pair<std::string, std::unique_ptr<TFindRec>>> FindRecList;
+    std::map<std::string, std::string> PatternNotes; // match name -> its meaning, from the source
     std::map<std::string, InterruptedFile> InterruptedFiles; // by FindRecKey, for Undo
 
     std::int32_t FilesSearched = 0;

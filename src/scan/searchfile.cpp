@@ -235,7 +235,7 @@ private:
         report.FileFormat = FormatName(Image().Format());
         const bool nameCarried = LogCanCarry(state_.FileName);
         const FixRefusal refusal = nameCarried && (seek_.AskEach || seek_.ModifyAll)
-                                       ? Refusal(match, p, touched)
+                                       ? Refusal(match, p, touched, report)
                                        : FixRefusal::None;
         const bool agreed = nameCarried && refusal == FixRefusal::None &&
                             seek_.AskModify(state_.FileName, position, &report);
@@ -291,7 +291,8 @@ private:
 
     // Whether the instance's rewrite may go into the file at all: only into 16-bit code, never
     // changing a byte the loader rewrites, and never changing an instruction a branch lands on.
-    FixRefusal Refusal(const TMMatch& match, int p, int touched) {
+    // Also tells the report what the fix would write, for the question.
+    FixRefusal Refusal(const TMMatch& match, int p, int touched, InstanceReport& report) {
         // The bytes behind the rewrite, the same before and after it, complete an instruction
         // that begins inside it.
         const int tail = std::min(MaxInstructionTail, n_ - p - touched);
@@ -299,6 +300,7 @@ private:
                                                   static_cast<std::size_t>(touched + tail));
         std::vector<std::uint8_t> written(found.begin(), found.end());
         match.ApplyReplacement(written.data(), touched, 0);
+        report.ProposedBytes.assign(written.begin(), written.begin() + touched);
         const std::int64_t at = windowStart_ + p;
         const FixRefusal refusal = CheckFix(
             Image(), at, found.first(static_cast<std::size_t>(touched)),
@@ -322,6 +324,10 @@ private:
         report.ContextPosition = position;
         report.MatchIndex = found.MatchIndex;
         report.MatchName = found.Match->Name;
+        if (const auto note = seek_.PatternNotes.find(report.MatchName);
+            note != seek_.PatternNotes.end()) {
+            report.MatchComment = note->second;
+        }
         report.FoundBytes.assign(reinterpret_cast<const char*>(window_.data() + found.Position),
                                  static_cast<std::size_t>(touched));
         return report;

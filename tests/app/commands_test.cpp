@@ -3,6 +3,7 @@
 
 #include "app/ui/gauge.h"
 #include "app/ui/infounit.h"
+#include "app/ui/resultsmodel.h"
 #include "scan/krvseek.h"
 #include "support/busyprogram.h"
 #include "support/dosimage.h"
@@ -363,6 +364,41 @@ private slots:
         QCOMPARE(ReadBytes(fixture.tree / "A.COM"), a);
         QVERIFY(undoResult.startsWith("Undo Orvane DateWise in files \""));
         QVERIFY(undoResult.contains("1 File(s) searched 2 instance(s) undo in 1 File(s)"));
+    }
+
+    // The engine's account reaches the instances table: one row per instance with what each
+    // answer did, then Undo's rows with what it put back.
+    void tableRowsFollowTheAnswersAndTheUndo() {
+        WindowFixture fixture;
+        const std::string a = ProgramBytes(4000, {100, 2000, 3000});
+        WriteBytes(fixture.tree / "A.COM", a);
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        form.BackupModified = false;
+        answerer.Press("InfoBoxForm", "&Yes")
+            .Press("InfoBoxForm", "&No")
+            .Press("InfoBoxForm", "N&o All")
+            .Press("InfoForm", "&OK");
+        form.EBSearchFixClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        const std::vector<ui::ResultRow> fixed = form.Results->Rows();
+        QCOMPARE(fixed.size(), std::size_t{3});
+        QCOMPARE(fixed[0].Action, ui::ResultAction::Changed);
+        QCOMPARE(fixed[1].Action, ui::ResultAction::AnsweredNo);
+        QCOMPARE(fixed[2].Action, ui::ResultAction::AnsweredNo);
+        QCOMPARE(fixed[0].Offset, std::int64_t{100});
+        QCOMPARE(fixed[0].Context, std::int64_t{100 - 32});
+        QCOMPARE(fixed[0].Path, fixture.tree / "A.COM");
+        QCOMPARE(fixed[0].Format, std::string("COM"));
+        QVERIFY(!fixed[0].Written.empty() && fixed[1].Written.empty());
+
+        answerer.Press("MessageBox", "&Yes").Press("InfoForm", "&OK");
+        form.EBUndoFixClick();
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        const std::vector<ui::ResultRow> undone = form.Results->Rows();
+        QCOMPARE(undone.size(), std::size_t{1});
+        QCOMPARE(undone[0].Action, ui::ResultAction::Restored);
+        QCOMPARE(ReadBytes(fixture.tree / "A.COM"), a);
     }
 
     void fileInUseIsPatchedThroughATemporaryCopy() {

@@ -549,7 +549,7 @@ private slots:
         QCOMPARE(ui::TInfoBoxForm::Ask(nullptr, question, details), ModalResult::No);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QCOMPARE(shown, QStringLiteral("Pattern: SUB1900 - year minus 1900\n"
-                                       "Instructions: 2D 6C 07 -> CD 81 90\n"
+                                       "Instructions: 2D 6C 07 (sub ax, 0x76c) -> CD 81 90 (int 0x81; nop)\n"
                                        "Offset: 1000 (0x3e8)    Format: 16-bit Windows (NE)"));
 
         ui::TInfoBoxForm plain; // without details the box is as designed

@@ -99,9 +99,11 @@ private slots:
         QCOMPARE(
             ShownColumn(view, ui::ResultsModel::Action),
             (QStringList{"changed", "answered no", "not changed: 32-bit program", "restored"}));
-        QCOMPARE(ShownColumn(view, ui::ResultsModel::Found).first(), QStringLiteral("2D 6C 07"));
-        QCOMPARE(ShownColumn(view, ui::ResultsModel::Written),
-                 (QStringList{"CD 81 90", "", "", "CD 81 90"}));
+        // Bytes, and the 16-bit instructions they decode into.
+        QCOMPARE(ShownColumn(view, ui::ResultsModel::Found).first(),
+                 QStringLiteral("2D 6C 07 (sub ax, 0x76c)"));
+        const QString fix = QStringLiteral("CD 81 90 (int 0x81; nop)");
+        QCOMPARE(ShownColumn(view, ui::ResultsModel::Written), (QStringList{fix, "", "", fix}));
         QCOMPARE(ShownColumn(view, ui::ResultsModel::Position).first(), QStringLiteral("968"));
     }
 

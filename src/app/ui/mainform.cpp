@@ -14,6 +14,7 @@
 #include "app/ui/option.h"
 #include "app/ui/rundos.h"
 #include "app/ui/resultexport.h"
+#include "app/ui/reportrows.h"
 #include "app/ui/resultsmodel.h"
 #include "app/ui/splash.h"
 #include "app/ui/textprinter.h"
@@ -687,6 +688,14 @@ void TMainForm::ClearMessageArea() {
     linesShown_ = 0;
     memoNeedsClear_ = true;
     ScreenChanged();
+}
+
+void TMainForm::ReportInstance(const InstanceReport& report) {
+    Results->AddRow(ToResultRow(report));
+}
+
+void TMainForm::ReportRestore(const RestoreReport& report) {
+    Results->AddRow(ToResultRow(report));
 }
 
 void TMainForm::ShowGauge(int percent) {

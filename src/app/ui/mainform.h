@@ -156,6 +156,8 @@ public:
     void AppendMessage(const std::string& line) override;
     void ClearMessageArea() override;
     void ShowGauge(int percent) override;
+    void ReportInstance(const InstanceReport& report) override;
+    void ReportRestore(const RestoreReport& report) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 #include "app/ui/dialogparts.h"
 #include "app/ui/infobox.h"
 #include "app/ui/modask.h"
+#include "app/ui/reportrows.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -95,12 +96,13 @@ ModalResult WindowQuestions::MessageBox(BoxKind kind, const std::vector<ModalRes
     return ModalResult::None;
 }
 
-ModalResult WindowQuestions::AskModifyBox(const std::string& question, const InstanceReport&) {
+ModalResult WindowQuestions::AskModifyBox(const std::string& question,
+                                          const InstanceReport& details) {
     if (ApplicationTerminated()) {
         return ModalResult::None;
     }
     refresh_(true);
-    return TInfoBoxForm::Ask(owner_, QString::fromStdString(question));
+    return TInfoBoxForm::Ask(owner_, QString::fromStdString(question), ToModifyDetails(details));
 }
 
 ModalResult WindowQuestions::AskInUseBox(const std::string& label) {

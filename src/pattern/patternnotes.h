@@ -1,0 +1,19 @@
+#pragma once
+
+// What each pattern means, in the words of its commented source: the comment lines right above a
+// "# Name" header of a .Sav file. The compiled pattern files keep no comments, so a run reads them
+// from the source beside its pattern file when it is there.
+
+#include <map>
+#include <string>
+
+namespace dw {
+
+// Name -> its comment, the lines joined by blanks; section rules ("; ---- …") are left out.
+// Empty when the source cannot be read.
+std::map<std::string, std::string> ReadPatternNotes(const std::string& sourcePath);
+
+// The source a compiled pattern file was written from: the same name with ".Sav".
+std::string PatternSourceOf(const std::string& patternFile);
+
+} // namespace dw
