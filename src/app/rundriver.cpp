@@ -97,7 +97,11 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     }
     try {
         GaugeStart(seek, count.Kilobytes);
-        seek.Outputs.OpenOutput(LogSlot, options.LogFile);
+        if (options.LogFile.empty()) {
+            seek.Outputs.DiscardOutput(LogSlot);
+        } else {
+            seek.Outputs.OpenOutput(LogSlot, options.LogFile);
+        }
         if (fix) {
             seek.Outputs.OpenOutput(CopyBatchSlot, CopyBatchPath(options));
         }

@@ -18,6 +18,9 @@ const OutputSlots::Slot& OutputSlots::SlotAt(int slot) const {
 
 // One write call for the whole line, so a record never lands half on disk without an error.
 bool OutputSlots::WriteWholeLine(Slot& target, std::string_view text) {
+    if (target.discarding) {
+        return true;
+    }
     std::string line;
     line.reserve(text.size() + 2);
     line.append(text);
@@ -40,10 +43,16 @@ void OutputSlots::OpenOutput(int slot, const std::string& path) {
     target.written = false;
 }
 
+void OutputSlots::DiscardOutput(int slot) {
+    CloseOutput(slot);
+    SlotAt(slot).discarding = true;
+}
+
 void OutputSlots::CloseOutput(int slot) {
     Slot& target = SlotAt(slot);
     target.file.Close();
     target.written = false;
+    target.discarding = false;
 }
 
 void OutputSlots::WriteOutputLine(int slot, std::string_view text) {

@@ -18,6 +18,8 @@ inline constexpr int OutputSlotCount = 3;
 class OutputSlots {
 public:
     void OpenOutput(int slot, const std::string& path); // appends; creates a missing file
+    // Until the slot is closed, its lines go nowhere, without an error: a run that keeps no log.
+    void DiscardOutput(int slot);
     void CloseOutput(int slot);
     void WriteOutputLine(int slot, std::string_view text); // "File %s Write Error" on a short write
     void WriteOutputText(int slot, std::string_view formattedText); // "Log File %s Write Error"
@@ -32,6 +34,7 @@ private:
     struct Slot {
         File file; // not open after a failed open: the first write then fails
         bool written = false;
+        bool discarding = false;
     };
     Slot& SlotAt(int slot);
     const Slot& SlotAt(int slot) const;

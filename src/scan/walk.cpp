@@ -19,7 +19,8 @@ bool EndsWith(std::string_view text, char c) {
 std::int64_t Walk(RunContext& run, const std::string& path, const WalkVisit& visit,
                   const WalkAccept& accept) {
     std::string full = ExpandPath(path);
-    if (DirectoryExists(full)) {
+    const bool fileAlone = run.Scope.NamedFileAlone && FileExists(full);
+    if (!fileAlone && DirectoryExists(full)) {
         if (EndsWith(full, PathDelim)) {
             full += "*.*";
         } else if (!EndsWith(full, '*')) {
@@ -29,11 +30,21 @@ std::int64_t Walk(RunContext& run, const std::string& path, const WalkVisit& vis
     }
     run.ClearStop();
     const auto split = full.rfind(PathDelim) + 1; // ExpandPath always gives an absolute path
-    return WalkDir(run, full.substr(0, split), std::string_view(full).substr(split), visit, accept);
+    const std::string directory = full.substr(0, split);
+    const std::string_view mask = std::string_view(full).substr(split);
+    if (fileAlone) {
+        // The name as a mask would also take its namesakes in other letter cases, and a name
+        // holding * or ? would match more: only the file itself is accepted.
+        const WalkAccept itself = [&](const std::string& fullName, const FileInfo& entry) {
+            return fullName == full ? accept(fullName, entry) : 0;
+        };
+        return WalkDir(run, directory, mask, visit, itself, 0);
+    }
+    return WalkDir(run, directory, mask, visit, accept, run.Scope.MaxDepth);
 }
 
 std::int64_t WalkDir(RunContext& run, const std::string& directory, std::string_view mask,
-                     const WalkVisit& visit, const WalkAccept& accept) {
+                     const WalkVisit& visit, const WalkAccept& accept, int levels) {
     if (run.StopRequested()) {
         return 0;
     }
@@ -49,11 +60,14 @@ std::int64_t WalkDir(RunContext& run, const std::string& directory, std::string_
             break;
         }
     }
+    if (levels == 0) {
+        return sum;
+    }
     for (const FileInfo& entry : FindEntries(directory, "*.*", faDirectory)) {
         if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
             const std::string subdirectory = directory + entry.Name + PathDelim;
             StatusText(run, "Directory \"%s\"", subdirectory);
-            sum += WalkDir(run, subdirectory, mask, visit, accept);
+            sum += WalkDir(run, subdirectory, mask, visit, accept, levels < 0 ? levels : levels - 1);
         }
         if (run.StopRequested()) {
             break;

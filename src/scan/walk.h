@@ -20,11 +20,13 @@ using WalkAccept = std::function<std::int64_t(const std::string& fullName, const
 inline constexpr std::string_view ExecExtensions =
     ".EXE.COM.LIB.SYS.VBX.OCX.OBJ.OVL.BIN.386.DLL.ESL.VXD.DRV.DCU.PLB.";
 
-// The walk shows its place on run's status line and gauge and ends at run's stop request.
+// The walk shows its place on run's status line and gauge and ends at run's stop request; it
+// keeps to run's Scope.
 std::int64_t Walk(RunContext& run, const std::string& path, const WalkVisit& visit,
                   const WalkAccept& accept);
+// levels: how many levels of subdirectories to enter below directory; negative: all.
 std::int64_t WalkDir(RunContext& run, const std::string& directory, std::string_view mask,
-                     const WalkVisit& visit, const WalkAccept& accept);
+                     const WalkVisit& visit, const WalkAccept& accept, int levels = -1);
 
 struct FileCount {
     std::int32_t Files = 0;
