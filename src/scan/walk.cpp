@@ -67,7 +67,8 @@ std::int64_t WalkDir(RunContext& run, const std::string& directory, std::string_
         if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
             const std::string subdirectory = directory + entry.Name + PathDelim;
             StatusText(run, "Directory \"%s\"", subdirectory);
-            sum += WalkDir(run, subdirectory, mask, visit, accept, levels < 0 ? levels : levels - 1);
+            sum +=
+                WalkDir(run, subdirectory, mask, visit, accept, levels < 0 ? levels : levels - 1);
         }
         if (run.StopRequested()) {
             break;

@@ -90,25 +90,36 @@ const std::vector<ArgsCase> argsCases = {
          EXPECT_TRUE(run.NullSeparated && run.Quiet && run.Json);
          EXPECT_EQ(run.MaxDepth, 2);
      }},
-    {"only_a_list", {"undo", "--files-from=list", "--null"}, "", [](const Invocation& run) {
+    {"only_a_list",
+     {"undo", "--files-from=list", "--null"},
+     "",
+     [](const Invocation& run) {
          EXPECT_TRUE(run.Targets.empty());
          EXPECT_EQ(run.FilesFrom, "list");
      }},
-    {"options_before_the_command", {"-q", "search", "a"}, "", [](const Invocation& run) {
+    {"options_before_the_command",
+     {"-q", "search", "a"},
+     "",
+     [](const Invocation& run) {
          EXPECT_TRUE(run.Quiet);
          EXPECT_EQ(run.Command, ScanCommand::Search);
      }},
-    {"a_lone_dash_is_a_target", {"search", "-"}, "", [](const Invocation& run) {
-         EXPECT_EQ(run.Targets, std::vector<std::string>{"-"});
-     }},
+    {"a_lone_dash_is_a_target",
+     {"search", "-"},
+     "",
+     [](const Invocation& run) { EXPECT_EQ(run.Targets, std::vector<std::string>{"-"}); }},
     {"no_command", {}, "no command given", {}},
     {"unknown_short_option", {"search", "-j4", "a"}, "unknown option \"-j\"", {}},
     {"unknown_letter_in_a_bundle", {"search", "-qx", "a"}, "unknown option \"-x\"", {}},
     {"switch_with_a_value", {"search", "--json=yes", "a"}, "--json takes no value", {}},
-    {"depth_not_a_number", {"search", "--max-depth", "-1", "a"},
-     "--max-depth needs a number of levels, not \"-1\"", {}},
-    {"depth_with_trailing_text", {"search", "--max-depth=2x", "a"},
-     "--max-depth needs a number of levels, not \"2x\"", {}},
+    {"depth_not_a_number",
+     {"search", "--max-depth", "-1", "a"},
+     "--max-depth needs a number of levels, not \"-1\"",
+     {}},
+    {"depth_with_trailing_text",
+     {"search", "--max-depth=2x", "a"},
+     "--max-depth needs a number of levels, not \"2x\"",
+     {}},
     {"empty_list_name", {"search", "--files-from="}, "--files-from needs a value", {}},
     {"unknown_command", {"repair", "x"}, "unknown command \"repair\"", {}},
     {"no_target", {"search", "--all-files"}, "no target given", {}},

@@ -47,8 +47,8 @@ protected:
         WriteBytes(scratch / "reader.py", JsonReader);
         WriteBytes(scratch / "records.json", json);
         const std::string command = "python3 " + scratch / "reader.py" + " " +
-                                    scratch / "records.json" + " > " + scratch / "parsed" +
-                                    " 2> " + scratch / "parse-errors";
+                                    scratch / "records.json" + " > " + scratch / "parsed" + " 2> " +
+                                    scratch / "parse-errors";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(scratch / "parse-errors") << json;
         return ReadBytes(scratch / "parsed");
     }
@@ -81,9 +81,8 @@ TEST_F(CompanionTargetTest, SeveralTargetsRunInTurnWithTheirSums) {
     }
     const ProgramRun run = Companion({"search", tree / "A.COM", tree / "lib", tree / "*.COM"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, alone +
-                           "Total of 3 target(s): 4 File(s) Searched 5 instance(s) found in 3 "
-                           "File(s), 0 instance(s) modified in 0 File(s)\n");
+    EXPECT_EQ(run.out, alone + "Total of 3 target(s): 4 File(s) Searched 5 instance(s) found in 3 "
+                               "File(s), 0 instance(s) modified in 0 File(s)\n");
 
     const ProgramRun shallow = Companion({"search", "--max-depth", "0", tree.Path()});
     EXPECT_NE(shallow.out.find("2 File(s) Searched 2 instance(s) found in 1 File(s)\n"),
@@ -100,7 +99,8 @@ TEST_F(CompanionTargetTest, NamesFromANulSeparatedListComeBackExactlyInJson) {
     for (const std::string& name : names) {
         Put(name, Filler(10) + Instance(1, 2) + Filler(20));
         list += tree / name + '\0';
-        expected += "instance " + Hex(tree / name) + " 10 0 DATECMP b86c073d0102  reported search only True\n";
+        expected += "instance " + Hex(tree / name) +
+                    " 10 0 DATECMP b86c073d0102  reported search only True\n";
     }
     Put("NOT LISTED.COM", Instance(3, 4) + Filler(20));
     const ProgramRun run =
@@ -124,8 +124,7 @@ TEST_F(CompanionTargetTest, JsonTellsWhatBecameOfEachInstanceAndRecord) {
 
     run = Companion({"undo", "--json", path});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(ParsedJson(run.out),
-              "restore " + Hex(path) + " 14 True\nsummary 1 0 1 1 True 0\n");
+    EXPECT_EQ(ParsedJson(run.out), "restore " + Hex(path) + " 14 True\nsummary 1 0 1 1 True 0\n");
 
     // A target that fails is a record too, and the summary says the run is not complete.
     run = Companion({"search", "--json", tree / "NONE.COM"});

@@ -28,8 +28,7 @@ TEST_F(CompanionTest, SearchPrintsExactlyTheMessageAreaAndWritesNothing) {
     // Asked for, a search keeps its log.
     const std::string log = scratch / "search.log";
     EXPECT_EQ(Companion({"search", "--log", log, tree.Path()}).status, 1);
-    EXPECT_NE(ReadBytes(log).find("Find In " + tree / "A.COM" + " at "),
-              std::string::npos);
+    EXPECT_NE(ReadBytes(log).find("Find In " + tree / "A.COM" + " at "), std::string::npos);
 }
 
 TEST_F(CompanionTest, FixThenUndoEndToEnd) {
@@ -77,8 +76,8 @@ TEST_F(CompanionTest, OnATerminalItAsksButShowsProgressOnlyWithBothOutputsThere)
     BuildTree();
     // The first question is answered "Yes all"; no other question follows. Standard output is a
     // file, so no progress line mixes into what a "| tee" would keep.
-    const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()},
-                                     {.terminal = true, .typed = "a\n"});
+    const ProgramRun run =
+        Companion({"fix", "--no-backup", tree.Path()}, {.terminal = true, .typed = "a\n"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("Found in file " + tree / "A.COM" +
                            " at position 0,Do you want to modify now?"),

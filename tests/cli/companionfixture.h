@@ -137,8 +137,8 @@ protected:
                 ::close(outPipe[0]);
             }
             if (how.signalWhenSearching != 0) {
-                for (int tries = 0; tries < 2000 && ReadBytes(outPath).find("are scanning\n") ==
-                                                        std::string::npos;
+                for (int tries = 0;
+                     tries < 2000 && ReadBytes(outPath).find("are scanning\n") == std::string::npos;
                      ++tries) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
@@ -187,7 +187,8 @@ protected:
 
     static std::ptrdiff_t Prompts(const std::string& shown) {
         std::ptrdiff_t count = 0;
-        for (auto at = shown.find("\n? "); at != std::string::npos; at = shown.find("\n? ", at + 1)) {
+        for (auto at = shown.find("\n? "); at != std::string::npos;
+             at = shown.find("\n? ", at + 1)) {
             ++count;
         }
         return count;

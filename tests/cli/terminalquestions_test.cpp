@@ -1,6 +1,5 @@
-#include "cli/terminalquestions.h"
-
 #include "cli/interrupts.h"
+#include "cli/terminalquestions.h"
 #include "platform/exceptions.h"
 #include "scan/krvseek.h"
 
@@ -118,9 +117,9 @@ TEST(TerminalQuestions, InterruptAtAQuestionEndsTheRun) {
     Interrupts::Forget();
     Interrupts::Catch();
     std::raise(SIGINT);
-    EXPECT_THROW(questions.AskModifyBox("Found in file X at position 0,Do you want to modify now?",
-                                        {}),
-                 EAbort);
+    EXPECT_THROW(
+        questions.AskModifyBox("Found in file X at position 0,Do you want to modify now?", {}),
+        EAbort);
     Interrupts::Forget();
     EXPECT_EQ(questions.AskModifyBox("Found again?", {}), ModalResult::Yes);
 }

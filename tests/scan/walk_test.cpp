@@ -82,10 +82,12 @@ TEST_F(WalkTree, ScopeKeepsANamedFileAloneAndLimitsTheDepth) {
         std::vector<std::string> visited;
     } depths[] = {
         {0, {".hidden.exe", "M?IN.EXE", "MAIN.EXE", "b.txt", "main.exe"}},
-        {1, {".hidden.exe", "M?IN.EXE", "MAIN.EXE", "b.txt", "main.exe", "SUB/MAIN.EXE",
-             "SUB/tool.exe", "ZED/main.exe"}},
-        {2, {".hidden.exe", "M?IN.EXE", "MAIN.EXE", "b.txt", "main.exe", "SUB/MAIN.EXE",
-             "SUB/tool.exe", "SUB/DEEP/x.EXE", "ZED/main.exe"}},
+        {1,
+         {".hidden.exe", "M?IN.EXE", "MAIN.EXE", "b.txt", "main.exe", "SUB/MAIN.EXE",
+          "SUB/tool.exe", "ZED/main.exe"}},
+        {2,
+         {".hidden.exe", "M?IN.EXE", "MAIN.EXE", "b.txt", "main.exe", "SUB/MAIN.EXE",
+          "SUB/tool.exe", "SUB/DEEP/x.EXE", "ZED/main.exe"}},
     };
     for (const auto& c : depths) {
         run.Scope.MaxDepth = c.depth;
