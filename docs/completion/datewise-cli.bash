@@ -27,18 +27,22 @@ _datewise_cli() {
     fi
 
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W 'search fix wide undo --help -h' -- "$cur"))
+        COMPREPLY=($(compgen -W 'search fix wide undo --help -h --version -V' -- "$cur"))
         return
     fi
     case $prev in
-        --patterns | --log)
+        --patterns | --log | --files-from)
             COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+        --max-depth)
             return
             ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--patterns --log --all-files --no-backup --overwrite-log
-            --overwrite-log= --yes-all --no-all --in-use= --on-copy-error= --on-undo-error= --help' \
+            --overwrite-log= --yes-all --no-all --in-use= --on-copy-error= --on-undo-error=
+            --files-from --null --max-depth --json --quiet --help --version -0 -q -h -V' \
             -- "$cur"))
         # An option whose value follows "=" gets no space behind it.
         [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2> /dev/null

@@ -109,7 +109,11 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     }
     try {
         GaugeStart(seek, count.Kilobytes);
-        seek.Outputs.OpenJournal(LogSlot, options.LogFile, seek);
+        if (options.LogFile.empty()) {
+            seek.Outputs.DiscardOutput(LogSlot);
+        } else {
+            seek.Outputs.OpenJournal(LogSlot, options.LogFile, seek);
+        }
         if (fix) {
             seek.Outputs.OpenOutput(CopyBatchSlot, CopyBatchPath(options));
         }

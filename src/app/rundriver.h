@@ -14,7 +14,7 @@ struct RunOptions {
     std::string HomeDir; // where COPYFILE.BAT goes
     std::string PatternFile;
     std::string SearchPatternFile;
-    std::string LogFile;
+    std::string LogFile; // empty: Fix, Search and Wide Search keep no log
     bool OnlyExecFiles = true;
     bool BackupModified = true;
     bool OverwriteLog = false;

@@ -2,199 +2,319 @@
 
 #include "app/paths.h"
 
-#include <map>
+#include <charconv>
 #include <string_view>
 
 namespace dw::cli {
 
 namespace {
 
-using Choices = std::map<std::string, ModalResult, std::less<>>;
+struct CommandName {
+    std::string_view name;
+    ScanCommand command;
+};
 
-std::optional<ScanCommand> CommandNamed(std::string_view name) {
-    if (name == "search") {
-        return ScanCommand::Search;
+constexpr CommandName commandNames[] = {
+    {"search", ScanCommand::Search},
+    {"fix", ScanCommand::Fix},
+    {"wide", ScanCommand::WideSearch},
+    {"undo", ScanCommand::Undo},
+};
+
+// What the options set while the words are read; the invocation is finished from it.
+struct Settings {
+    Invocation run;
+    std::optional<std::string> log;
+    std::optional<std::string> patterns;
+    bool help = false;
+    bool version = false;
+    bool yesAll = false;
+    bool noAll = false;
+};
+
+enum class Takes {
+    Nothing,
+    Value,         // --name VALUE, --name=VALUE, -xVALUE, -x VALUE
+    OptionalValue, // --name or --name=VALUE only
+};
+
+// Applies an option with its value (empty when it takes none); returns the error, if any.
+using Apply = std::string (*)(Settings&, const std::string& value);
+
+struct OptionSpec {
+    std::string_view name; // without the leading "--"
+    char letter;           // the short form, or '\0'
+    Takes takes;
+    Apply apply;
+};
+
+struct AnswerName {
+    std::string_view name;
+    ModalResult result;
+};
+
+template <std::size_t N>
+std::string Choose(std::string_view option, const std::string& value, const AnswerName (&names)[N],
+                   std::optional<ModalResult>& answer) {
+    for (const AnswerName& candidate : names) {
+        if (candidate.name == value) {
+            answer = candidate.result;
+            return {};
+        }
     }
-    if (name == "fix") {
-        return ScanCommand::Fix;
-    }
-    if (name == "wide") {
-        return ScanCommand::WideSearch;
-    }
-    if (name == "undo") {
-        return ScanCommand::Undo;
-    }
-    return std::nullopt;
+    return "\"" + value + "\" is no answer for --" + std::string(option);
 }
 
-struct ValueOption {
-    std::string_view name;
-    Choices choices; // empty: any text
+constexpr AnswerName inUseAnswers[] = {
+    {"indirect", ModalResult::Yes}, {"skip", ModalResult::No}, {"cancel", ModalResult::Cancel}};
+constexpr AnswerName copyErrorAnswers[] = {{"cancel", ModalResult::Cancel},
+                                           {"ignore", ModalResult::Ignore}};
+constexpr AnswerName overwriteAnswers[] = {
+    {"yes", ModalResult::Yes}, {"no", ModalResult::No}, {"cancel", ModalResult::Cancel}};
+
+std::string NonEmpty(std::string_view option, const std::string& value,
+                     std::optional<std::string>& into) {
+    if (value.empty()) {
+        return "--" + std::string(option) + " needs a value";
+    }
+    into = value;
+    return {};
+}
+
+std::string Levels(const std::string& value, int& into) {
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, into);
+    if (value.empty() || error != std::errc() || stop != end || into < 0) {
+        return "--max-depth needs a number of levels, not \"" + value + "\"";
+    }
+    return {};
+}
+
+const OptionSpec optionSpecs[] = {
+    {"help", 'h', Takes::Nothing,
+     [](Settings& s, const std::string&) { return s.help = true, std::string(); }},
+    {"version", 'V', Takes::Nothing,
+     [](Settings& s, const std::string&) { return s.version = true, std::string(); }},
+    {"quiet", 'q', Takes::Nothing,
+     [](Settings& s, const std::string&) { return s.run.Quiet = true, std::string(); }},
+    {"json", '\0', Takes::Nothing,
+     [](Settings& s, const std::string&) { return s.run.Json = true, std::string(); }},
+    {"files-from", '\0', Takes::Value,
+     [](Settings& s, const std::string& v) {
+         std::optional<std::string> name;
+         std::string error = NonEmpty("files-from", v, name);
+         s.run.FilesFrom = name.value_or("");
+         return error;
+     }},
+    {"null", '0', Takes::Nothing,
+     [](Settings& s, const std::string&) { return s.run.NullSeparated = true, std::string(); }},
+    {"max-depth", '\0', Takes::Value,
+     [](Settings& s, const std::string& v) { return Levels(v, s.run.MaxDepth); }},
+    {"patterns", '\0', Takes::Value,
+     [](Settings& s, const std::string& v) { return NonEmpty("patterns", v, s.patterns); }},
+    {"log", '\0', Takes::Value,
+     [](Settings& s, const std::string& v) { return NonEmpty("log", v, s.log); }},
+    {"all-files", '\0', Takes::Nothing,
+     [](Settings& s, const std::string&) {
+         return s.run.Options.OnlyExecFiles = false, std::string();
+     }},
+    {"no-backup", '\0', Takes::Nothing,
+     [](Settings& s, const std::string&) {
+         return s.run.Options.BackupModified = false, std::string();
+     }},
+    {"overwrite-log", '\0', Takes::OptionalValue,
+     [](Settings& s, const std::string& v) {
+         s.run.Options.OverwriteLog = true;
+         return v.empty() ? std::string()
+                          : Choose("overwrite-log", v, overwriteAnswers, s.run.Given.OverwriteLog);
+     }},
+    {"yes-all", '\0', Takes::Nothing,
+     [](Settings& s, const std::string&) {
+         s.yesAll = true;
+         s.run.Given.Modify = ModalResult::OK;
+         return std::string();
+     }},
+    {"no-all", '\0', Takes::Nothing,
+     [](Settings& s, const std::string&) {
+         s.noAll = true;
+         s.run.Given.Modify = ModalResult::Ignore;
+         return std::string();
+     }},
+    {"in-use", '\0', Takes::Value,
+     [](Settings& s, const std::string& v) {
+         return Choose("in-use", v, inUseAnswers, s.run.Given.InUse);
+     }},
+    {"on-copy-error", '\0', Takes::Value,
+     [](Settings& s, const std::string& v) {
+         return Choose("on-copy-error", v, copyErrorAnswers, s.run.Given.CopyError);
+     }},
+    {"on-undo-error", '\0', Takes::Value,
+     [](Settings& s, const std::string& v) {
+         return Choose("on-undo-error", v, copyErrorAnswers, s.run.Given.UndoError);
+     }},
 };
 
-const std::vector<ValueOption> valueOptions = {
-    {"--patterns", {}},
-    {"--log", {}},
-    {"--in-use",
-     {{"indirect", ModalResult::Yes}, {"skip", ModalResult::No}, {"cancel", ModalResult::Cancel}}},
-    {"--on-copy-error", {{"cancel", ModalResult::Cancel}, {"ignore", ModalResult::Ignore}}},
-    {"--on-undo-error", {{"cancel", ModalResult::Cancel}, {"ignore", ModalResult::Ignore}}},
-    {"--overwrite-log",
-     {{"yes", ModalResult::Yes}, {"no", ModalResult::No}, {"cancel", ModalResult::Cancel}}},
-};
+const OptionSpec* LongOption(std::string_view name) {
+    for (const OptionSpec& spec : optionSpecs) {
+        if (spec.name == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+const OptionSpec* ShortOption(char letter) {
+    for (const OptionSpec& spec : optionSpecs) {
+        if (spec.letter != '\0' && spec.letter == letter) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
 
 class Parser {
 public:
-    Parser(const std::vector<std::string>& args, const std::string& homeDir,
-           const std::string& outputDir)
-        : args_(args), homeDir_(homeDir), outputDir_(outputDir) {}
+    explicit Parser(const std::vector<std::string>& args) : args_(args) {}
 
-    ParseResult Parse() {
-        ParseResult result;
-        if (args_.empty()) {
-            result.Error = "no command given";
-            return result;
-        }
-        if (args_[0] == "--help" || args_[0] == "-h") {
-            result.Help = true;
-            return result;
-        }
-        const auto command = CommandNamed(args_[0]);
-        if (!command) {
-            result.Error = "unknown command \"" + args_[0] + "\"";
-            return result;
-        }
-        run_.Command = *command;
-        run_.Options.HomeDir = outputDir_;
-        run_.Options.LogFile = JoinPath(outputDir_, "KRVFind.Log");
-        run_.Options.PatternFile = JoinPath(homeDir_, "Pattern.KRV");
-        run_.Options.SearchPatternFile = JoinPath(homeDir_, "Search.KRV");
-
-        std::vector<std::string> targets;
+    // The first word that is no option names the command; the others are targets.
+    std::string Read(Settings& settings, std::optional<ScanCommand>& command) {
         bool optionsEnded = false;
-        for (pos_ = 1; pos_ < args_.size() && error_.empty(); ++pos_) {
+        for (pos_ = 0; pos_ < args_.size(); ++pos_) {
             const std::string& arg = args_[pos_];
-            if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-                targets.push_back(arg);
+            std::string error;
+            if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+                error = Word(arg, settings, command);
             } else if (arg == "--") {
                 optionsEnded = true;
-            } else if (arg == "--help") {
-                result.Help = true;
-                return result;
+            } else if (arg[1] == '-') {
+                error = Long(arg, settings);
             } else {
-                Option(arg);
+                error = Letters(arg, settings);
+            }
+            if (!error.empty() || settings.help || settings.version) {
+                return error;
             }
         }
-        if (error_.empty() && yesAll_ && noAll_) {
-            error_ = "--yes-all and --no-all exclude each other";
-        }
-        if (error_.empty() && targets.size() != 1) {
-            error_ = targets.empty() ? "no target given" : "more than one target given";
-        }
-        if (!error_.empty()) {
-            result.Error = error_;
-            return result;
-        }
-        run_.Target = targets.front();
-        result.Run = run_;
-        return result;
+        return {};
     }
 
 private:
-    void Option(const std::string& arg) {
-        if (arg == "--all-files") {
-            run_.Options.OnlyExecFiles = false;
-        } else if (arg == "--no-backup") {
-            run_.Options.BackupModified = false;
-        } else if (arg == "--overwrite-log") {
-            run_.Options.OverwriteLog = true;
-        } else if (arg == "--yes-all") {
-            yesAll_ = true;
-            run_.Given.Modify = ModalResult::OK;
-        } else if (arg == "--no-all") {
-            noAll_ = true;
-            run_.Given.Modify = ModalResult::Ignore;
-        } else {
-            WithValue(arg);
+    static std::string Word(const std::string& word, Settings& settings,
+                            std::optional<ScanCommand>& command) {
+        if (command) {
+            settings.run.Targets.push_back(word);
+            return {};
         }
+        for (const CommandName& known : commandNames) {
+            if (known.name == word) {
+                command = known.command;
+                return {};
+            }
+        }
+        return "unknown command \"" + word + "\"";
     }
 
-    void WithValue(const std::string& arg) {
+    std::string Long(const std::string& arg, Settings& settings) {
         const auto equals = arg.find('=');
-        const std::string_view name = std::string_view(arg).substr(0, equals);
-        for (const ValueOption& option : valueOptions) {
-            if (name != option.name) {
+        const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+        const OptionSpec* spec = LongOption(name);
+        if (spec == nullptr) {
+            return "unknown option \"" + arg.substr(0, equals) + "\"";
+        }
+        if (equals != std::string::npos) {
+            if (spec->takes == Takes::Nothing) {
+                return "--" + name + " takes no value";
+            }
+            return spec->apply(settings, arg.substr(equals + 1));
+        }
+        if (spec->takes != Takes::Value) {
+            return spec->apply(settings, {});
+        }
+        if (pos_ + 1 >= args_.size()) {
+            return "--" + name + " needs a value";
+        }
+        return spec->apply(settings, args_[++pos_]);
+    }
+
+    // -q0 is -q -0; a letter that takes a value takes the rest of the word or the next word.
+    std::string Letters(const std::string& arg, Settings& settings) {
+        for (std::size_t i = 1; i < arg.size(); ++i) {
+            const OptionSpec* spec = ShortOption(arg[i]);
+            if (spec == nullptr) {
+                return "unknown option \"-" + std::string(1, arg[i]) + "\"";
+            }
+            if (spec->takes != Takes::Value) {
+                std::string error = spec->apply(settings, {});
+                if (!error.empty()) {
+                    return error;
+                }
                 continue;
             }
-            std::string value;
-            // The plain --overwrite-log never gets here: Option takes it as a switch.
-            if (equals != std::string::npos) {
-                value = arg.substr(equals + 1);
-            } else if (pos_ + 1 < args_.size()) {
-                value = args_[++pos_];
-            } else {
-                error_ = std::string(name) + " needs a value";
-                return;
+            if (i + 1 < arg.size()) {
+                return spec->apply(settings, arg.substr(i + 1));
             }
-            Store(option, value);
-            return;
-        }
-        error_ = "unknown option \"" + arg + "\"";
-    }
-
-    void Store(const ValueOption& option, const std::string& value) {
-        if (option.choices.empty()) {
-            if (value.empty()) {
-                error_ = std::string(option.name) + " needs a value";
-            } else if (option.name == "--patterns") {
-                run_.Options.PatternFile = value;
-                run_.Options.SearchPatternFile = value;
-            } else {
-                run_.Options.LogFile = value;
+            if (pos_ + 1 >= args_.size()) {
+                return "-" + std::string(1, arg[i]) + " needs a value";
             }
-            return;
+            return spec->apply(settings, args_[++pos_]);
         }
-        const auto choice = option.choices.find(value);
-        if (choice == option.choices.end()) {
-            error_ = "\"" + value + "\" is no answer for " + std::string(option.name);
-            return;
-        }
-        Answers& given = run_.Given;
-        if (option.name == "--in-use") {
-            given.InUse = choice->second;
-        } else if (option.name == "--on-copy-error") {
-            given.CopyError = choice->second;
-        } else if (option.name == "--on-undo-error") {
-            given.UndoError = choice->second;
-        } else {
-            run_.Options.OverwriteLog = true;
-            given.OverwriteLog = choice->second;
-        }
+        return {};
     }
 
     const std::vector<std::string>& args_;
-    const std::string& homeDir_;
-    const std::string& outputDir_;
-    Invocation run_;
     std::size_t pos_ = 0;
-    std::string error_;
-    bool yesAll_ = false;
-    bool noAll_ = false;
 };
 
 } // namespace
 
 ParseResult ParseArguments(const std::vector<std::string>& args, const std::string& homeDir,
-                           const std::string& outputDir) {
-    return Parser(args, homeDir, outputDir.empty() ? homeDir : outputDir).Parse();
+                           const std::string& dataDir) {
+    ParseResult result;
+    Settings settings;
+    std::optional<ScanCommand> command;
+    std::string error = Parser(args).Read(settings, command);
+    result.Help = settings.help;
+    result.Version = settings.version;
+    if (error.empty() && (result.Help || result.Version)) {
+        return result;
+    }
+    if (error.empty() && !command) {
+        error = "no command given";
+    }
+    if (error.empty() && settings.yesAll && settings.noAll) {
+        error = "--yes-all and --no-all exclude each other";
+    }
+    if (error.empty() && settings.run.Targets.empty() && settings.run.FilesFrom.empty()) {
+        error = "no target given";
+    }
+    if (!error.empty()) {
+        result.Error = error;
+        return result;
+    }
+    Invocation& run = settings.run;
+    run.Command = *command;
+    run.Options.HomeDir = dataDir;
+    run.Options.PatternFile = settings.patterns.value_or(JoinPath(homeDir, "Pattern.KRV"));
+    run.Options.SearchPatternFile = settings.patterns.value_or(JoinPath(homeDir, "Search.KRV"));
+    // Only what may have to be undone is logged unasked.
+    const bool keepsLog = run.Command == ScanCommand::Fix || run.Command == ScanCommand::Undo;
+    run.Options.LogFile =
+        settings.log.value_or(keepsLog ? JoinPath(dataDir, "KRVFind.Log") : std::string());
+    result.Run = std::move(run);
+    return result;
+}
+
+std::string VersionText() {
+    return "datewise-cli (Orvane DateWise Plus) " DATEWISE_VERSION "\n";
 }
 
 std::string UsageText() {
-    return "Usage: datewise-cli search|fix|wide|undo [options] TARGET\n"
+    return "Usage: datewise-cli search|fix|wide|undo [options] TARGET...\n"
            "       datewise-cli run [--date YYYY-MM-DD[THH:MM]] [--window YEAR] [--capture]\n"
            "                        PROGRAM [ARGS...]   (see datewise-cli run --help)\n"
            "\n"
-           "TARGET is a directory, a file, or a directory with a mask such as apps/*.EXE.\n"
+           "A TARGET is a file (that file only), a directory (searched with the mask *.* down\n"
+           "the whole tree), or a directory with a mask such as 'apps/*.EXE' (quote it).\n"
            "\n"
            "  search   report the instances found with the pattern file\n"
            "  fix      report and rewrite them\n"
@@ -204,8 +324,8 @@ std::string UsageText() {
            "Options:\n"
            "  --patterns FILE        pattern file (default Pattern.KRV, for wide Search.KRV,\n"
            "                         beside the program)\n"
-           "  --log FILE             log file (default KRVFind.Log beside the program, or in the\n"
-           "                         user's data folder when the program's folder is read-only)\n"
+           "  --log FILE             log file; fix and undo default to KRVFind.Log in the\n"
+           "                         user's data folder, search and wide keep one only when asked\n"
            "  --all-files            search every file, not only executable types\n"
            "  --no-backup            make no backup copy before a file is modified\n"
            "  --overwrite-log[=yes|no|cancel]\n"
@@ -217,11 +337,30 @@ std::string UsageText() {
            "                         answer when a backup or temporary copy fails\n"
            "  --on-undo-error=cancel|ignore\n"
            "                         answer when Undo cannot open a file\n"
+           "  --files-from FILE      take further targets from FILE, one a line ('-': standard\n"
+           "                         input)\n"
+           "  -0, --null             the names in the --files-from file end with NUL\n"
+           "  --max-depth N          enter at most N levels of subdirectories (0: none)\n"
+           "  --json                 one JSON object a line for each instance, restored record\n"
+           "                         and the summary, instead of the message-area lines\n"
+           "  -q, --quiet            print nothing on standard output; the exit status tells\n"
+           "  -h, --help             print this help\n"
+           "  -V, --version          print the version\n"
            "\n"
            "A question without an answer is asked when standard input and standard error are a\n"
            "terminal; otherwise the safe answer is taken: no change, or cancel. Standard output\n"
-           "carries the lines of the message area. Exit status: 0 done, 1 error or cancelled,\n"
-           "2 bad usage, or a run that had to leave files out (each has its line).\n";
+           "carries the lines of the message area; the progress line is shown on standard error\n"
+           "only when standard output and standard error are both a terminal. The first Ctrl+C\n"
+           "stops the run after the file in work; a second one, or one at a question, ends it\n"
+           "at once. Either way every file is restored and closed first.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    complete: nothing found (search, wide), nothing left unchanged (fix),\n"
+           "       everything restored (undo)\n"
+           "  1    complete: instances found, some left unchanged, or some not restored\n"
+           "  2    an error, a cancel, an incomplete run (something could not be read), or bad\n"
+           "       usage\n"
+           "  128+N  stopped by signal N (130 after Ctrl+C); 141 when standard output closed\n";
 }
 
 } // namespace dw::cli

@@ -1,9 +1,9 @@
 #pragma once
 
-// The companion's command line: datewise-cli search|fix|wide|undo [options] TARGET.
+// The companion's command line: datewise-cli search|fix|wide|undo [options] TARGET...
 
-#include "run/questions.h"
 #include "app/rundriver.h"
+#include "run/questions.h"
 
 #include <optional>
 #include <string>
@@ -24,20 +24,27 @@ struct Invocation {
     ScanCommand Command = ScanCommand::Search;
     RunOptions Options;
     Answers Given;
-    std::string Target;
+    std::vector<std::string> Targets;
+    std::string FilesFrom;      // a file of further targets; "-" standard input; empty: none
+    bool NullSeparated = false; // the names in FilesFrom end with NUL, not with a line break
+    int MaxDepth = -1;          // levels of subdirectories entered; -1: all
+    bool Json = false;          // NDJSON records instead of the message-area lines
+    bool Quiet = false;         // nothing on standard output; the exit status tells
 };
 
 struct ParseResult {
-    std::optional<Invocation> Run; // empty: bad usage, Error says why
+    std::optional<Invocation> Run; // empty: bad usage (Error says why), or Help or Version
     std::string Error;
     bool Help = false;
+    bool Version = false;
 };
 
-// homeDir is where the pattern files lie, outputDir where the log and COPYFILE.BAT go by default
-// (empty: homeDir too).
+// homeDir is where the pattern files lie, dataDir where fix and undo keep their log and fix its
+// COPYFILE.BAT by default. search and wide keep a log only with --log.
 ParseResult ParseArguments(const std::vector<std::string>& args, const std::string& homeDir,
-                           const std::string& outputDir = {});
+                           const std::string& dataDir);
 
 std::string UsageText();
+std::string VersionText();
 
 } // namespace dw::cli

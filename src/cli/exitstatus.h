@@ -1,19 +1,28 @@
 #pragma once
 
-// The companion's exit statuses, in one place.
+// What the companion's runs came to, over all targets, and the exit status that tells it.
 
-#include "scan/krvseek.h"
+#include "app/rundriver.h"
+
+#include <cstdint>
 
 namespace dw::cli {
 
-inline constexpr int ExitComplete = 0;   // the command did all of its work
-inline constexpr int ExitFailed = 1;     // an error or a cancel ended it
-inline constexpr int ExitUsage = 2;      // the command line was not understood
-inline constexpr int ExitIncomplete = 2; // it ran to its end but left files or copies out
+struct RunTotals {
+    std::int32_t Targets = 0; // targets run
+    std::int64_t FilesSearched = 0;
+    std::int64_t InstancesFound = 0;
+    std::int64_t FilesFound = 0;
+    std::int64_t InstancesModified = 0;
+    std::int64_t FilesModified = 0;
+    std::int64_t Unreadable = 0;  // files that could not be read or had to be skipped
+    std::int64_t Restored = 0;    // undo
+    std::int64_t NotRestored = 0; // undo
+    bool Failed = false;          // an error, a cancel or a missing target
+    int Signal = 0;               // what stopped the run; 0: nothing
+};
 
-// The status of a command that ran to its end.
-inline int StatusOfFinishedRun(const TKRVSeek& seek) {
-    return seek.UnreadableEntries > 0 ? ExitIncomplete : ExitComplete;
-}
+// 128 + the signal; 2 failed or incomplete; 1 found, left unchanged or not restored; else 0.
+int ExitStatus(ScanCommand command, const RunTotals& totals);
 
 } // namespace dw::cli

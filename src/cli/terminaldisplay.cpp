@@ -21,7 +21,7 @@ int TerminalColumns(std::FILE* stream) {
 
 } // namespace
 
-TerminalDisplay::TerminalDisplay(std::FILE* messages, std::FILE* status, bool progress)
+TerminalDisplay::TerminalDisplay(LineSink& messages, std::FILE* status, bool progress)
     : messages_(messages), status_(status), progress_(progress) {}
 
 TerminalDisplay::~TerminalDisplay() {
@@ -40,9 +40,7 @@ void TerminalDisplay::ShowGauge(int percent) {
 
 void TerminalDisplay::AppendMessage(const std::string& line) {
     EraseProgress();
-    std::fwrite(line.data(), 1, line.size(), messages_);
-    std::fputc('\n', messages_);
-    std::fflush(messages_);
+    messages_.WriteLine(line);
     Redraw(true);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The companion's display: message-area lines on standard output, exactly; the status line and a
-// progress bar on standard error while it is a terminal.
+// progress bar on standard error when asked for (both outputs on a terminal).
 
+#include "cli/linesink.h"
 #include "run/output.h"
 
 #include <chrono>
@@ -14,7 +15,7 @@ namespace dw::cli {
 class TerminalDisplay final : public Display {
 public:
     // progress: draw the status line and bar on status (a terminal).
-    TerminalDisplay(std::FILE* messages, std::FILE* status, bool progress);
+    TerminalDisplay(LineSink& messages, std::FILE* status, bool progress);
     ~TerminalDisplay() override;
     TerminalDisplay(const TerminalDisplay&) = delete;
     TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -30,7 +31,7 @@ public:
 private:
     void Redraw(bool now);
 
-    std::FILE* messages_;
+    LineSink& messages_;
     std::FILE* status_;
     bool progress_;
     bool drawn_ = false;

@@ -1,6 +1,7 @@
 #include "cli/terminalquestions.h"
 
-#include "scan/krvseek.h"
+#include "cli/interrupts.h"
+#include "platform/exceptions.h"
 
 #include <cctype>
 #include <istream>
@@ -10,17 +11,6 @@
 namespace dw::cli {
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-// Ctrl+C, and the end of a terminal session or a polite kill, which must not cut a run off between
-// clearing a file's read-only attribute and restoring it.
-constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-extern "C" void OnInterrupt(int signalNumber) {
-    interrupted = 1;
-    std::signal(signalNumber, SIG_DFL);
-}
 
 struct ButtonCaption {
     ModalResult result;
@@ -50,18 +40,13 @@ TerminalQuestions::TerminalQuestions(const Answers& given, bool interactive, std
     : given_(given), interactive_(interactive), in_(in), prompt_(prompt),
       beforePrompt_(std::move(beforePrompt)) {}
 
-void TerminalQuestions::CatchInterrupt() {
-    for (const int signalNumber : StopSignals) {
-        std::signal(signalNumber, OnInterrupt);
-    }
-}
-
 void TerminalQuestions::ProcessMessages() {
-    if (interrupted != 0) {
-        interrupted = 0;
-        if (run_ != nullptr) {
-            run_->Stop();
-        }
+    // The silent abort unwinds through every file's restoring, as a cancel does.
+    if (Interrupts::EndAsked()) {
+        throw EAbort();
+    }
+    if (Interrupts::StopAsked() && run_ != nullptr) {
+        run_->Stop();
     }
 }
 
@@ -126,6 +111,10 @@ ModalResult TerminalQuestions::Ask(const std::string& text, const std::vector<Ch
         return safe;
     }
     for (;;) {
+        // Someone who interrupts while asked, or just before, wants no answer guessed.
+        if (Interrupts::StopAsked()) {
+            throw EAbort();
+        }
         if (beforePrompt_) {
             beforePrompt_();
         }
@@ -136,6 +125,9 @@ ModalResult TerminalQuestions::Ask(const std::string& text, const std::vector<Ch
         prompt_ << "\n? " << std::flush;
         std::string line;
         if (!std::getline(in_, line)) {
+            if (Interrupts::StopAsked()) {
+                throw EAbort();
+            }
             return safe;
         }
         const auto first = line.find_first_not_of(" \t");

@@ -7,7 +7,6 @@
 #include "run/questions.h"
 #include "run/runcontext.h"
 
-#include <csignal>
 #include <functional>
 #include <iosfwd>
 
@@ -24,15 +23,11 @@ public:
                            const std::string& text) override;
     ModalResult AskModifyBox(const std::string& question, const InstanceReport& details) override;
     ModalResult AskInUseBox(const std::string& label) override;
-    // Where the engine lets pending messages through: an interrupt from the keyboard stops the run
-    // as the Stop button would.
+    // Where the engine lets pending messages through: a first interrupt stops the run as the Stop
+    // button would, a second one ends it (see Interrupts).
     void ProcessMessages() override;
     // The run an interrupt stops; nullptr: none.
     void StopsRun(RunContext* run) { run_ = run; }
-
-    // Installs the interrupt handler: the first Ctrl+C (or SIGTERM, SIGHUP) asks for a stop, the
-    // next one of the same kind ends the program at once.
-    static void CatchInterrupt();
 
 private:
     struct Choice {

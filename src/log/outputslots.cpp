@@ -20,6 +20,9 @@ const OutputSlots::Slot& OutputSlots::SlotAt(int slot) const {
 
 // One write call for the whole line, so a record never lands half on disk without an error.
 bool OutputSlots::WriteWholeLine(Slot& target, std::string_view text) {
+    if (target.discarding) {
+        return true;
+    }
     std::string line;
     line.reserve(text.size() + 2);
     line.append(text);
@@ -55,6 +58,11 @@ void OutputSlots::Opened(Slot& target) {
     target.written = false;
 }
 
+void OutputSlots::DiscardOutput(int slot) {
+    CloseOutput(slot);
+    SlotAt(slot).discarding = true;
+}
+
 void OutputSlots::CloseOutput(int slot) {
     Slot& target = SlotAt(slot);
     if (target.journal) {
@@ -63,10 +71,14 @@ void OutputSlots::CloseOutput(int slot) {
     target.file.Close();
     target.written = false;
     target.journal = false;
+    target.discarding = false;
 }
 
 void OutputSlots::WriteOutputRecord(int slot, std::string_view record) {
     Slot& target = SlotAt(slot);
+    if (target.discarding) {
+        return;
+    }
     const auto size = static_cast<std::int64_t>(record.size());
     const bool done = target.journal ? AppendRecord(target.file, record)
                           : target.file.Write(record.data(), size) == size;

@@ -27,6 +27,8 @@ public:
     // The log: also locked for the run, cut back to its last complete record (said in run's
     // message area), with its companion of modes and times (log/journal.h).
     void OpenJournal(int slot, const std::string& path, const RunContext& run);
+    // Until the slot is closed, its lines go nowhere, without an error: a run that keeps no log.
+    void DiscardOutput(int slot);
     void CloseOutput(int slot);
     // One whole record, already ending in its line ends, in one write; on a journal it is on the
     // disk when this returns. "Log File %s Write Error" when it cannot be written.
@@ -49,6 +51,7 @@ private:
         File file; // not open after a failed open: the first write then fails
         bool written = false;
         bool journal = false;
+        bool discarding = false;
     };
     void Opened(Slot& target);
     Slot& SlotAt(int slot);

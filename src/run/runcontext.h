@@ -48,6 +48,13 @@ public:
     };
     GaugeState Gauge;
 
+    // Limits on what a walk visits; the defaults walk as the desktop program always has.
+    struct WalkScope {
+        bool NamedFileAlone = false; // a path naming an existing file visits that file only
+        int MaxDepth = -1;           // levels of subdirectories entered below the start; -1: all
+    };
+    WalkScope Scope;
+
 private:
     Display* display_ = nullptr;
     Questions* questions_ = nullptr;

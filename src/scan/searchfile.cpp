@@ -240,11 +240,18 @@ private:
         const bool agreed = nameCarried && refusal == FixRefusal::None &&
                             seek_.AskModify(state_.FileName, position, &report);
         if (!nameCarried) {
-            // Its record could break the log or forge one: found and shown, never changed.
-            ReportSkipped(seek_, "%3d %s,%d not changed: name holds a control character",
-                          seek_.InstancesFound, PrintableName(state_.FileName), position);
-            ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged,
-                                          "name holds a control character"));
+            // Its record could break the log or forge one: found and shown, never logged or
+            // changed. A search loses nothing by it, so the run stays complete.
+            const bool fix = seek_.AskEach || seek_.ModifyAll;
+            MessageLine(seek_, fix ? "%3d %s,%d not changed: name holds a control character"
+                                   : "%3d %s,%d",
+                        seek_.InstancesFound, PrintableName(state_.FileName), position);
+            if (fix) {
+                Decided(report, InstanceOutcome::NotChanged, "name holds a control character");
+            } else {
+                Decided(report, InstanceOutcome::Reported, "search only");
+            }
+            ReportInstance(seek_, report);
         } else if (agreed && PrepareWrite(seek_, state_)) {
             state_.Writable = true;
             report.Path = state_.FileName; // the temporary copy after the deferred route

@@ -18,8 +18,10 @@ bool EndsWith(std::string_view text, char c) {
     return !text.empty() && text.back() == c;
 }
 
+// levels: how many levels of subdirectories to enter; negative: all.
 std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view mask,
-                        const WalkVisit& visit, const WalkAccept& accept, Failures failures) {
+                        const WalkVisit& visit, const WalkAccept& accept, Failures failures,
+                        int levels) {
     if (seek.StopRequested()) {
         return 0;
     }
@@ -48,6 +50,9 @@ std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view m
             break;
         }
     }
+    if (levels == 0) {
+        return sum;
+    }
     for (const FileInfo& entry : dir.List("*.*", faDirectory, error)) {
         if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
             const std::string subdirectory = dir.Path() + entry.Name + PathDelim;
@@ -58,7 +63,8 @@ std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view m
             } else if (sub->Identity() != entry.Identity) {
                 reportDirectory(subdirectory, "it was replaced during the run");
             } else {
-                sum += WalkHandle(seek, *sub, mask, visit, accept, failures);
+                sum += WalkHandle(seek, *sub, mask, visit, accept, failures,
+                                  levels < 0 ? levels : levels - 1);
             }
         }
         if (seek.StopRequested()) {
@@ -71,7 +77,8 @@ std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view m
 std::int64_t WalkTree(TKRVSeek& seek, const std::string& path, const WalkVisit& visit,
                       const WalkAccept& accept, Failures failures) {
     std::string full = ExpandPath(path);
-    if (DirectoryExists(full)) {
+    const bool fileAlone = seek.Scope.NamedFileAlone && FileExists(full);
+    if (!fileAlone && DirectoryExists(full)) {
         if (EndsWith(full, PathDelim)) {
             full += "*.*";
         } else if (!EndsWith(full, '*')) {
@@ -87,7 +94,16 @@ std::int64_t WalkTree(TKRVSeek& seek, const std::string& path, const WalkVisit& 
     if (!dir) {
         RaiseUserError("Path \"%s\" can not be searched: %s", directory, SystemReason(error));
     }
-    return WalkHandle(seek, *dir, std::string_view(full).substr(split), visit, accept, failures);
+    const std::string_view mask = std::string_view(full).substr(split);
+    if (fileAlone) {
+        // The name as a mask would also take its namesakes in other letter cases, and a name
+        // holding * or ? would match more: only the file itself is accepted.
+        const WalkAccept itself = [&](const std::string& fullName, const FileInfo& entry) {
+            return fullName == full ? accept(fullName, entry) : 0;
+        };
+        return WalkHandle(seek, *dir, mask, visit, itself, failures, 0);
+    }
+    return WalkHandle(seek, *dir, mask, visit, accept, failures, seek.Scope.MaxDepth);
 }
 
 } // namespace
@@ -98,7 +114,7 @@ std::int64_t Walk(TKRVSeek& seek, const std::string& path, const WalkVisit& visi
 }
 
 std::int64_t WalkDir(TKRVSeek& seek, const std::string& directory, std::string_view mask,
-                     const WalkVisit& visit, const WalkAccept& accept) {
+                     const WalkVisit& visit, const WalkAccept& accept, int levels) {
     int error = 0;
     const auto dir = DirHandle::Open(directory, error);
     if (!dir) {
@@ -106,7 +122,7 @@ std::int64_t WalkDir(TKRVSeek& seek, const std::string& directory, std::string_v
                       SystemReason(error));
         return 0;
     }
-    return WalkHandle(seek, *dir, mask, visit, accept, Failures::Report);
+    return WalkHandle(seek, *dir, mask, visit, accept, Failures::Report, levels);
 }
 
 FileCount CountFiles(TKRVSeek& seek, const std::string& path) {

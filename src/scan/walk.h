@@ -19,14 +19,15 @@ using WalkAccept = std::function<std::int64_t(const std::string& fullName, const
 inline constexpr std::string_view ExecExtensions =
     ".EXE.COM.LIB.SYS.VBX.OCX.OBJ.OVL.BIN.386.DLL.ESL.VXD.DRV.DCU.PLB.";
 
-// The walk shows its place on seek's status line and gauge and ends at seek's stop request. It
-// goes through directory descriptors, never through a link, leaves seek's own output files out,
-// and reports (and counts in seek.UnreadableEntries) what it cannot read. A target that does not
-// exist raises the user error.
+// The walk shows its place on seek's status line and gauge and ends at seek's stop request; it
+// keeps to seek's Scope. It goes through directory descriptors, never through a link, leaves
+// seek's own output files out, and reports (and counts in seek.UnreadableEntries) what it cannot
+// read. A target that does not exist raises the user error.
 std::int64_t Walk(TKRVSeek& seek, const std::string& path, const WalkVisit& visit,
                   const WalkAccept& accept);
+// levels: how many levels of subdirectories to enter below directory; negative: all.
 std::int64_t WalkDir(TKRVSeek& seek, const std::string& directory, std::string_view mask,
-                     const WalkVisit& visit, const WalkAccept& accept);
+                     const WalkVisit& visit, const WalkAccept& accept, int levels = -1);
 
 struct FileCount {
     std::int32_t Files = 0;

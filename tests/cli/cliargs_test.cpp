@@ -22,11 +22,13 @@ const std::vector<ArgsCase> argsCases = {
      "",
      [](const Invocation& run) {
          EXPECT_EQ(run.Command, ScanCommand::Fix);
-         EXPECT_EQ(run.Target, "apps");
-         EXPECT_EQ(run.Options.HomeDir, "/opt/dw");
+         EXPECT_EQ(run.Targets, std::vector<std::string>{"apps"});
+         EXPECT_EQ(run.Options.HomeDir, "/data");
          EXPECT_EQ(run.Options.PatternFile, "/opt/dw/Pattern.KRV");
          EXPECT_EQ(run.Options.SearchPatternFile, "/opt/dw/Search.KRV");
-         EXPECT_EQ(run.Options.LogFile, "/opt/dw/KRVFind.Log");
+         EXPECT_EQ(run.Options.LogFile, "/data/KRVFind.Log");
+         EXPECT_EQ(run.MaxDepth, -1);
+         EXPECT_FALSE(run.Json || run.Quiet || run.NullSeparated);
          EXPECT_TRUE(run.Options.OnlyExecFiles);
          EXPECT_TRUE(run.Options.BackupModified);
          EXPECT_FALSE(run.Options.OverwriteLog);
@@ -38,7 +40,7 @@ const std::vector<ArgsCase> argsCases = {
      "",
      [](const Invocation& run) {
          EXPECT_EQ(run.Command, ScanCommand::WideSearch);
-         EXPECT_EQ(run.Target, "apps/*.EXE");
+         EXPECT_EQ(run.Targets, std::vector<std::string>{"apps/*.EXE"});
          EXPECT_FALSE(run.Options.OnlyExecFiles);
          EXPECT_FALSE(run.Options.BackupModified);
          EXPECT_EQ(run.Options.SearchPatternFile, "my.krv");
@@ -69,12 +71,58 @@ const std::vector<ArgsCase> argsCases = {
      "",
      [](const Invocation& run) {
          EXPECT_EQ(run.Command, ScanCommand::Undo);
-         EXPECT_EQ(run.Target, "--odd-name");
+         EXPECT_EQ(run.Targets, std::vector<std::string>{"--odd-name"});
      }},
+    {"read_only_commands_keep_no_log_unasked",
+     {"search", "a"},
+     "",
+     [](const Invocation& run) { EXPECT_EQ(run.Options.LogFile, ""); }},
+    {"undo_reads_the_default_log",
+     {"undo", "a"},
+     "",
+     [](const Invocation& run) { EXPECT_EQ(run.Options.LogFile, "/data/KRVFind.Log"); }},
+    {"several_targets_and_a_list",
+     {"search", "a", "b", "--files-from", "-", "-0q", "--json", "--max-depth=2", "c"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Targets, (std::vector<std::string>{"a", "b", "c"}));
+         EXPECT_EQ(run.FilesFrom, "-");
+         EXPECT_TRUE(run.NullSeparated && run.Quiet && run.Json);
+         EXPECT_EQ(run.MaxDepth, 2);
+     }},
+    {"only_a_list",
+     {"undo", "--files-from=list", "--null"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_TRUE(run.Targets.empty());
+         EXPECT_EQ(run.FilesFrom, "list");
+     }},
+    {"options_before_the_command",
+     {"-q", "search", "a"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_TRUE(run.Quiet);
+         EXPECT_EQ(run.Command, ScanCommand::Search);
+     }},
+    {"a_lone_dash_is_a_target",
+     {"search", "-"},
+     "",
+     [](const Invocation& run) { EXPECT_EQ(run.Targets, std::vector<std::string>{"-"}); }},
     {"no_command", {}, "no command given", {}},
+    {"unknown_short_option", {"search", "-j4", "a"}, "unknown option \"-j\"", {}},
+    {"unknown_letter_in_a_bundle", {"search", "-qx", "a"}, "unknown option \"-x\"", {}},
+    {"switch_with_a_value", {"search", "--json=yes", "a"}, "--json takes no value", {}},
+    {"depth_not_a_number",
+     {"search", "--max-depth", "-1", "a"},
+     "--max-depth needs a number of levels, not \"-1\"",
+     {}},
+    {"depth_with_trailing_text",
+     {"search", "--max-depth=2x", "a"},
+     "--max-depth needs a number of levels, not \"2x\"",
+     {}},
+    {"empty_list_name", {"search", "--files-from="}, "--files-from needs a value", {}},
     {"unknown_command", {"repair", "x"}, "unknown command \"repair\"", {}},
     {"no_target", {"search", "--all-files"}, "no target given", {}},
-    {"two_targets", {"search", "a", "b"}, "more than one target given", {}},
     {"unknown_option", {"search", "--fast", "a"}, "unknown option \"--fast\"", {}},
     {"missing_value", {"search", "a", "--log"}, "--log needs a value", {}},
     {"bad_answer", {"fix", "--in-use=later", "a"}, "\"later\" is no answer for --in-use", {}},
@@ -88,7 +136,7 @@ class ArgsTest : public ::testing::TestWithParam<ArgsCase> {};
 
 TEST_P(ArgsTest, Parses) {
     const ArgsCase& c = GetParam();
-    const ParseResult result = ParseArguments(c.args, "/opt/dw");
+    const ParseResult result = ParseArguments(c.args, "/opt/dw", "/data");
     EXPECT_EQ(result.Error, c.error);
     ASSERT_EQ(result.Run.has_value(), c.error.empty());
     if (c.check) {
@@ -101,13 +149,17 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ArgsTest, ::testing::ValuesIn(argsCases),
                              return tested.param.name;
                          });
 
-TEST(CliArgs, LogAndBatchFileFollowTheWritableFolder) {
-    const ParseResult result =
-        ParseArguments({"fix", "apps"}, "/opt/dw", "/home/u/.local/share/OrvaneDateWisePlus");
-    ASSERT_TRUE(result.Run);
-    EXPECT_EQ(result.Run->Options.PatternFile, "/opt/dw/Pattern.KRV");
-    EXPECT_EQ(result.Run->Options.HomeDir, "/home/u/.local/share/OrvaneDateWisePlus");
-    EXPECT_EQ(result.Run->Options.LogFile, "/home/u/.local/share/OrvaneDateWisePlus/KRVFind.Log");
+// Help and version win over everything else on the line, also over its errors further on.
+TEST(CliArgs, HelpAndVersionAnywhere) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"-h"}, {"search", "--help"}, {"--help", "--bogus"}, {"fix", "-qh"}}) {
+        const ParseResult result = ParseArguments(args, "/opt/dw", "/data");
+        EXPECT_TRUE(result.Help && result.Error.empty() && !result.Run) << args.front();
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-V"}, {"--version"}}) {
+        const ParseResult result = ParseArguments(args, "/opt/dw", "/data");
+        EXPECT_TRUE(result.Version && !result.Run);
+    }
 }
 
 } // namespace

@@ -48,7 +48,8 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        std::vector<std::string> words{binary, std::to_string(allowance), "fix", "--yes-all",
+        ::setenv("DATEWISE_TEST_KILL_AFTER", std::to_string(allowance).c_str(), 1);
+        std::vector<std::string> words{binary, "fix", "--yes-all", "--log", options.LogFile,
                                        tree.Path()};
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -61,15 +62,16 @@ protected:
             ::waitpid(pid, &status, 0);
         }
         posix_spawn_file_actions_destroy(&actions);
+        ::unsetenv("DATEWISE_TEST_KILL_AFTER");
         return {status, ReadBytes(errPath)};
     }
 
     const std::string binary = home / "datewise-cli-killed";
     const std::vector<Original> originals = {
-        {"A.EXE", Filler(300, 1) + Instance(1, 2) + Filler(40, 2) + Instance(3, 4), 0644},
-        {"READONLY.EXE", Filler(2000, 3) + Instance(5, 6), 0444},
-        {"sub/B.EXE", Instance(7, 8) + Filler(900, 4) + Instance(9, 10) + Filler(10), 0755},
-        {"sub/CLEAN.EXE", Filler(500, 5), 0644},
+        {"A.COM", Filler(300, 1) + Instance(1, 2) + Filler(40, 2) + Instance(3, 4), 0644},
+        {"READONLY.COM", Filler(2000, 3) + Instance(5, 6), 0444},
+        {"sub/B.COM", Instance(7, 8) + Filler(900, 4) + Instance(9, 10) + Filler(10), 0755},
+        {"sub/CLEAN.COM", Filler(500, 5), 0644},
     };
 };
 
@@ -98,7 +100,7 @@ TEST_F(KilledFixTest, UndoRestoresEveryFileAfterAKillAtAnyPoint) {
         for (const auto& [path, state] : after) {
             const std::string_view extension = ExtensionOf(path);
             if (extension.starts_with(BackupMarker) && !path.ends_with("~")) {
-                const std::string original = path.substr(0, path.size() - 4) + ".EXE";
+                const std::string original = path.substr(0, path.size() - 4) + ".COM";
                 EXPECT_EQ(state.bytes, pristine.at(original).bytes) << path;
             }
         }

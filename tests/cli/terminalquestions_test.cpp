@@ -1,4 +1,6 @@
+#include "cli/interrupts.h"
 #include "cli/terminalquestions.h"
+#include "platform/exceptions.h"
 #include "scan/krvseek.h"
 
 #include <csignal>
@@ -84,23 +86,42 @@ TEST(TerminalQuestions, MessageBoxOffersExactlyItsButtons) {
     EXPECT_NE(prompt.str().find("  [c] Cancel  [r] Retry  [i] Ignore\n"), std::string::npos);
 }
 
-// Ctrl+C does what the Stop button does, where the engine lets pending messages through.
-TEST(TerminalQuestions, InterruptAndTerminationRequestAStop) {
+// Ctrl+C does what the Stop button does, where the engine lets pending messages through; a second
+// one ends the run there with the silent abort, which restores the file in work on its way out.
+TEST(TerminalQuestions, FirstInterruptStopsTheSecondEndsTheRun) {
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         std::istringstream in;
         std::ostringstream prompt;
         TerminalQuestions questions({}, false, in, prompt);
         RunContext run;
         questions.StopsRun(&run);
-        TerminalQuestions::CatchInterrupt();
+        Interrupts::Forget();
+        Interrupts::Catch();
         std::raise(signalNumber);
         EXPECT_FALSE(run.StopRequested()) << signalNumber;
         questions.ProcessMessages();
         EXPECT_TRUE(run.StopRequested()) << signalNumber;
-        run.ClearStop();
-        questions.ProcessMessages();
-        EXPECT_FALSE(run.StopRequested()) << signalNumber;
+        EXPECT_EQ(Interrupts::Signal(), signalNumber);
+        std::raise(signalNumber);
+        EXPECT_THROW(questions.ProcessMessages(), EAbort) << signalNumber;
     }
+    Interrupts::Forget();
+    Interrupts::Catch();
+}
+
+// An interrupt at a question is no answer: the run ends instead of taking the safe one.
+TEST(TerminalQuestions, InterruptAtAQuestionEndsTheRun) {
+    std::istringstream in("y\n");
+    std::ostringstream prompt;
+    TerminalQuestions questions({}, true, in, prompt);
+    Interrupts::Forget();
+    Interrupts::Catch();
+    std::raise(SIGINT);
+    EXPECT_THROW(
+        questions.AskModifyBox("Found in file X at position 0,Do you want to modify now?", {}),
+        EAbort);
+    Interrupts::Forget();
+    EXPECT_EQ(questions.AskModifyBox("Found again?", {}), ModalResult::Yes);
 }
 
 } // namespace

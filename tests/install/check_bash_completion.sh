@@ -22,7 +22,16 @@ while IFS='|' read -r expected words; do
 done <<'CASES'
 search|datewise-cli se
 fix|datewise-cli f
-search fix wide undo --help -h|datewise-cli 
+search fix wide undo --help -h --version -V|datewise-cli 
+--files-from|datewise-cli search --fi
+--max-depth|datewise-cli search --max
+--json|datewise-cli search --j
+--null|datewise-cli search --nu
+--quiet|datewise-cli search --q
+--version|datewise-cli search --v
+-0|datewise-cli search -0
+|datewise-cli search --max-depth 
+Pattern.KRV|datewise-cli search --files-from Pat
 --yes-all|datewise-cli fix --y
 --no-backup --no-all|datewise-cli fix --no-
 skip|datewise-cli fix --in-use = s

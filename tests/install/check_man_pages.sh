@@ -3,7 +3,7 @@
 set -uo pipefail
 status=0
 for page in "$@"; do
-    warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+    warnings=$(groff -t -man -Tutf8 -ww -z "$page" 2>&1)
     [ -z "$warnings" ] || { echo "$page:"; echo "$warnings"; status=1; }
     if command -v mandoc > /dev/null; then
         mandoc -Tlint -W warning "$page" || status=1

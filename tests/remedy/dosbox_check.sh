@@ -30,8 +30,11 @@ for program in "${programs[@]}"; do
     cp "$fixtures/$program" "$work/c/ORIG/$program"
     cp "$fixtures/$program" "$work/c/FIXED/$program"
 done
+# Status 1 is a complete run that left some instance unchanged (a fix refused in 32-bit code).
+status=0
 "$cli" fix --yes-all --no-backup --all-files --patterns "$patterns" --log "$work/fix.log" \
-    "$work/c/FIXED" >"$work/fix.out" 2>&1 || { cat "$work/fix.out"; exit 1; }
+    "$work/c/FIXED" >"$work/fix.out" 2>&1 || status=$?
+[ "$status" -le 1 ] || { cat "$work/fix.out"; exit 1; }
 
 # SETDATE sets the DOS date; it runs last, so the others see the date the session began with.
 {

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace dw::remedy {
@@ -136,10 +137,13 @@ std::vector<Reported> ExpectedReports(const std::vector<Marked>& marked, bool wi
     return expected;
 }
 
+// The companion's exit status: 0 or 1 for a complete run (1: instances found, left unchanged or
+// not restored), 2 and more when it failed or was stopped.
 int Companion(const std::string& arguments, const std::string& outputPath) {
     const std::string command =
         std::string("'") + CLI_PATH + "' " + arguments + " >'" + outputPath + "' 2>&1 </dev/null";
-    return std::system(command.c_str());
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 RunResult RunWithDriver(const std::string& program, const DosDate& date, bool driver = true) {
@@ -266,10 +270,10 @@ TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
     const std::string target = dir / b.fixture;
     WriteBytes(target, original);
     const std::string log = dir / "KRVFind.Log";
-    ASSERT_EQ(Companion("fix --yes-all --no-backup --all-files --patterns '" +
+    ASSERT_LE(Companion("fix --yes-all --no-backup --all-files --patterns '" +
                             std::string(PATTERN_KRV) + "' --log '" + log + "' '" + target + "'",
                         dir / "fix.out"),
-              0)
+              1)
         << ReadBytes(dir / "fix.out");
     const std::string patched = ReadBytes(target);
     EXPECT_EQ(patched.size(), original.size());
@@ -301,8 +305,8 @@ TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
         EXPECT_EQ(bare.Vector, 0x81) << b.fixture;
     }
 
-    ASSERT_EQ(Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"),
-              0)
+    ASSERT_LE(Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"),
+              1)
         << ReadBytes(dir / "undo.out");
     EXPECT_EQ(ReadBytes(target), original) << b.fixture << " after undo";
 }
@@ -332,10 +336,10 @@ void ExpectReportsOfEveryFixture(const char* command, const char* patterns, cons
         const std::string target = dir / b.fixture;
         WriteBytes(target, ReadBinaryFile(FixturePath(b.fixture)));
         const std::string log = dir / "KRVFind.Log";
-        ASSERT_EQ(Companion(std::string(command) + " --all-files --patterns '" + patterns +
+        ASSERT_LE(Companion(std::string(command) + " --all-files --patterns '" + patterns +
                                 "' --log '" + log + "' '" + target + "'",
                             dir / "out"),
-                  0)
+                  1)
             << ReadBytes(dir / "out");
         const auto marked = MarkedInstances(b.fixture);
         EXPECT_EQ(ReadLog(log, names), ExpectedReports(marked, wide, names)) << b.fixture;
@@ -382,12 +386,12 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
         WriteBytes(target, ReadBinaryFile(ProgramPath(b)));
         for (const bool wide : {false, true}) {
             const std::string log = dir / (wide ? "wide.log" : "search.log");
-            ASSERT_EQ(Companion(std::string(wide ? "wide" : "search") +
+            ASSERT_LE(Companion(std::string(wide ? "wide" : "search") +
                                     " --all-files --patterns '" +
                                     (wide ? SEARCH_KRV : PATTERN_KRV) + "' --log '" + log + "' '" +
                                     target + "'",
                                 dir / "out"),
-                      0)
+                      1)
                 << ReadBytes(dir / "out");
             std::vector<std::string> reported;
             for (const Reported& r : ReadLog(log, wide ? wideNames : fixNames))
@@ -426,10 +430,10 @@ TEST(MzProof, RelocatedBytesAreNeverFixed) {
     const std::string target = dir / "RELOCAT.EXE";
     WriteBytes(target, original);
     const std::string log = dir / "KRVFind.Log";
-    ASSERT_EQ(Companion("fix --yes-all --no-backup --all-files --patterns '" +
+    ASSERT_LE(Companion("fix --yes-all --no-backup --all-files --patterns '" +
                             std::string(PATTERN_KRV) + "' --log '" + log + "' '" + target + "'",
                         dir / "fix.out"),
-              0)
+              1)
         << ReadBytes(dir / "fix.out");
     const std::vector<Reported> reported = ReadLog(log, NamesOf(PATTERN_KRV, PATTERN_SAV));
     ASSERT_EQ(reported.size(), 1u);
@@ -437,8 +441,8 @@ TEST(MzProof, RelocatedBytesAreNeverFixed) {
     EXPECT_EQ(runAll(ReadBytes(target)), right) << "the fix broke the relocated program";
     EXPECT_EQ(ReadBytes(target), original) << "the fix wrote over relocated bytes";
 
-    ASSERT_EQ(Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"),
-              0)
+    ASSERT_LE(Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"),
+              1)
         << ReadBytes(dir / "undo.out");
     EXPECT_EQ(ReadBytes(target), original) << "after undo";
 }
@@ -467,10 +471,11 @@ TEST(PascalSearch, EachCommandNamesTheListedInstances) {
         WriteBytes(target, ReadBinaryFile(std::string(PASCAL_DIR) + "/" + program));
         const std::string log = dir / "KRVFind.Log";
         const char* patterns = wide ? SEARCH_KRV : PATTERN_KRV;
-        ASSERT_EQ(Companion(command + " --all-files --patterns '" + patterns + "' --log '" + log +
+        // 0: nothing found, 1: found; both are a complete run.
+        ASSERT_LE(Companion(command + " --all-files --patterns '" + patterns + "' --log '" + log +
                                 "' '" + target + "'",
                             dir / "out"),
-                  0)
+                  1)
             << ReadBytes(dir / "out");
         std::vector<std::string> reported;
         for (const Reported& r : ReadLog(log, NamesOf(patterns, wide ? SEARCH_SAV : PATTERN_SAV)))
@@ -509,11 +514,11 @@ TEST(FixtureSearch, ThirtyTwoBitCodeIsReportedNeverFixed) {
     WriteBytes(target, image);
     for (const bool wide : {false, true}) {
         const std::string log = dir / (wide ? "wide.log" : "search.log");
-        ASSERT_EQ(Companion(std::string(wide ? "wide" : "search") + " --all-files --patterns '" +
+        ASSERT_LE(Companion(std::string(wide ? "wide" : "search") + " --all-files --patterns '" +
                                 (wide ? SEARCH_KRV : PATTERN_KRV) + "' --log '" + log + "' '" +
                                 target + "'",
                             dir / "out"),
-                  0)
+                  1)
             << ReadBytes(dir / "out");
         // Each piece lies in a window of its own, where the context start follows the reads.
         std::vector<std::string> reported;

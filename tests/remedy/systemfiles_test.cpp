@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace dw::testing {
@@ -80,7 +81,9 @@ TEST(SystemFiles, YesAllFixChangesNoByteOfTheSystemsLibrariesAndPrograms) {
                                     "' fix --yes-all --all-files --no-backup --patterns '" +
                                     patterns + "' --log '" + (dir / "KRVFind.Log") + "' '" +
                                     (dir / "tree") + "' >'" + out + "' 2>&1 </dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(out);
+        // Status 1: the run completed and left the instances it found unchanged.
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << ReadBytes(out);
         EXPECT_NE(ReadBytes(out).find(" 0 instance(s) modified in 0 File(s)"), std::string::npos)
             << ReadBytes(out);
         for (const auto& [original, copy] : copies) {

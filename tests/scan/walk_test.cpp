@@ -66,6 +66,35 @@ TEST_F(WalkTree, MaskAppliesOnEveryLevel) {
     EXPECT_TRUE(Visited(apps + "/NONE.EXE").empty());
 }
 
+// The companion's scope: a named file is that file alone; a depth limit cuts the tree.
+TEST_F(WalkTree, ScopeKeepsANamedFileAloneAndLimitsTheDepth) {
+    WriteBytes(dir / "APPS/main.exe", "12345678"); // a namesake in another letter case
+    WriteBytes(dir / "APPS/M?IN.EXE", "12345678"); // a name that would be a mask
+    run.Scope.NamedFileAlone = true;
+    EXPECT_EQ(Visited(apps + "/MAIN.EXE"), std::vector<std::string>{"MAIN.EXE"});
+    EXPECT_EQ(Visited(apps + "/M?IN.EXE"), std::vector<std::string>{"M?IN.EXE"});
+    // A mask and a directory are walked as before.
+    EXPECT_EQ(Visited(apps + "/MAIN.*").size(), 4u);
+    EXPECT_EQ(Visited(apps + "/NONE.EXE"), std::vector<std::string>{});
+
+    const struct {
+        int depth;
+        std::vector<std::string> visited;
+    } depths[] = {
+        {0, {".hidden.exe", "M?IN.EXE", "MAIN.EXE", "b.txt", "main.exe"}},
+        {1,
+         {".hidden.exe", "M?IN.EXE", "MAIN.EXE", "b.txt", "main.exe", "SUB/MAIN.EXE",
+          "SUB/tool.exe", "ZED/main.exe"}},
+        {2,
+         {".hidden.exe", "M?IN.EXE", "MAIN.EXE", "b.txt", "main.exe", "SUB/MAIN.EXE",
+          "SUB/tool.exe", "SUB/DEEP/x.EXE", "ZED/main.exe"}},
+    };
+    for (const auto& c : depths) {
+        run.Scope.MaxDepth = c.depth;
+        EXPECT_EQ(Visited(apps), c.visited) << "depth " << c.depth;
+    }
+}
+
 TEST_F(WalkTree, RelativePathIsExpandedAndCaseKept) {
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());

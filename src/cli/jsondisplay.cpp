@@ -1,0 +1,95 @@
+#include "cli/jsondisplay.h"
+
+#include "cli/jsontext.h"
+
+namespace dw::cli {
+
+namespace {
+
+const char* OutcomeName(InstanceOutcome outcome) {
+    switch (outcome) {
+    case InstanceOutcome::Reported:
+        return "reported";
+    case InstanceOutcome::Changed:
+        return "changed";
+    case InstanceOutcome::AnsweredNo:
+        return "answered-no";
+    case InstanceOutcome::NotChanged:
+        return "not-changed";
+    }
+    return "";
+}
+
+const char* CommandName(ScanCommand command) {
+    switch (command) {
+    case ScanCommand::Search:
+        return "search";
+    case ScanCommand::Fix:
+        return "fix";
+    case ScanCommand::WideSearch:
+        return "wide";
+    case ScanCommand::Undo:
+        return "undo";
+    }
+    return "";
+}
+
+} // namespace
+
+void JsonDisplay::ReportInstance(const InstanceReport& report) {
+    JsonObject record;
+    record.Text("type", "instance")
+        .ExactText("path", report.Path)
+        .Number("offset", report.MatchOffset)
+        .Number("context", report.ContextPosition)
+        .ExactText("pattern", report.MatchName)
+        .Number("pattern_index", report.MatchIndex)
+        .ExactText("comment", report.MatchComment)
+        .Hex("found", report.FoundBytes)
+        .Hex("written", report.WrittenBytes)
+        .Text("format", report.FileFormat)
+        .Text("outcome", OutcomeName(report.Outcome))
+        .Text("reason", report.Reason);
+    out_.WriteLine(record.Finish());
+}
+
+void JsonDisplay::ReportRestore(const RestoreReport& report) {
+    JsonObject record;
+    record.Text("type", "restore")
+        .ExactText("path", report.Path)
+        .Number("position", report.Position)
+        .Boolean("restored", report.Restored)
+        .Text("reason", report.Reason);
+    out_.WriteLine(record.Finish());
+}
+
+void JsonDisplay::ReportFailure(const std::string& target, const std::string& message) {
+    JsonObject record;
+    record.Text("type", "error").ExactText("target", target).ExactText("message", message);
+    out_.WriteLine(record.Finish());
+}
+
+void JsonDisplay::ReportSummary(ScanCommand command, const RunTotals& totals, int exitStatus) {
+    JsonObject record;
+    record.Text("type", "summary")
+        .Text("command", CommandName(command))
+        .Number("targets", totals.Targets)
+        .Number("files_searched", totals.FilesSearched)
+        .Number("instances_found", totals.InstancesFound)
+        .Number("files_found", totals.FilesFound)
+        .Number("instances_modified", totals.InstancesModified)
+        .Number("files_modified", totals.FilesModified)
+        .Number("records_restored", totals.Restored)
+        .Number("records_not_restored", totals.NotRestored)
+        .Number("unreadable", totals.Unreadable)
+        .Boolean("complete", !totals.Failed && totals.Unreadable == 0 && totals.Signal == 0);
+    if (totals.Signal != 0) {
+        record.Number("signal", totals.Signal);
+    } else {
+        record.Null("signal");
+    }
+    record.Number("exit_status", exitStatus);
+    out_.WriteLine(record.Finish());
+}
+
+} // namespace dw::cli

@@ -1,0 +1,129 @@
+// The companion's exit status, one for every way a run can end, and how a run ends early.
+
+#include "cli/companionfixture.h"
+
+#include <sys/stat.h>
+
+namespace dw::testing {
+namespace {
+
+TEST_F(CompanionTest, ExitStatusTellsHowTheRunEnded) {
+    BuildTree();
+    Put("none/D.COM", Filler(3000));
+    WriteBytes(dataDir + "/old.log", "");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err; // what standard error holds; "*" anything
+    };
+    const std::vector<Case> cases = {
+        {"found", {"search", tree.Path()}, 1, ""},
+        {"found_wide", {"wide", tree / "A.COM"}, 1, ""},
+        {"none", {"search", tree / "none"}, 0, ""},
+        {"none_left_unchanged", {"fix", "--no-backup", "--yes-all", tree / "none"}, 0, ""},
+        {"missing_target",
+         {"search", tree / "NONE.COM"},
+         2,
+         "datewise-cli: " + tree / "NONE.COM" + ": No such file or directory\n"},
+        {"mask_in_a_missing_folder",
+         {"search", tree / "gone/*.COM"},
+         2,
+         "datewise-cli: " + tree / "gone/*.COM" + ": No such file or directory\n"},
+        {"missing_among_others",
+         {"search", tree / "none", tree / "NONE.COM"},
+         2,
+         "datewise-cli: " + tree / "NONE.COM" + ": No such file or directory\n"},
+        {"cancel_at_the_log_question",
+         {"fix", "--log", dataDir + "/old.log", "--overwrite-log=cancel", tree.Path()},
+         2,
+         ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Companion(c.args);
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+        if (c.err != "*") {
+            EXPECT_EQ(run.err, c.err) << c.name;
+        }
+    }
+}
+
+TEST_F(CompanionTest, AFileThatCannotBeReadMakesTheRunIncomplete) {
+    // Root reads every file, however deep: the companion with the test hooks fails this open.
+    const std::string bad = Put("BAD.COM", Filler(100));
+    std::filesystem::copy_file(DATEWISE_HOOKED_CLI_BINARY, binary,
+                               std::filesystem::copy_options::overwrite_existing);
+    ::setenv("DATEWISE_TEST_UNREADABLE", bad.c_str(), 1);
+    const ProgramRun run = Companion({"search", tree.Path()});
+    ::unsetenv("DATEWISE_TEST_UNREADABLE");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("1 File(s) Searched 0 instance(s) found in 0 File(s)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "datewise-cli: 1 file(s) could not be read; the run is incomplete\n");
+}
+
+// A signal during a long search: the file in work is left, the summary still comes, and the
+// status names the signal.
+TEST_F(CompanionTest, SignalStopsTheRunWithItsStatus) {
+    const std::string big = Put("BIG.COM", Filler(64));
+    std::filesystem::resize_file(big, std::uintmax_t{64} << 30); // sparse: reads fast, but long
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        const ProgramRun run =
+            Companion({"search", tree.Path()}, {.signalWhenSearching = signalNumber});
+        EXPECT_FALSE(run.killed);
+        EXPECT_EQ(run.status, 128 + signalNumber);
+        EXPECT_NE(run.out.find("1 File(s) Searched 0 instance(s) found in 0 File(s)\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.err, "datewise-cli: the run was stopped by signal " +
+                               std::to_string(signalNumber) + " (" + ::strsignal(signalNumber) +
+                               ")\n");
+    }
+}
+
+// Ctrl+C at a question is no answer: the run ends at once, and the file that was made writable
+// for the first change gets its read-only attribute and time stamp back.
+TEST_F(CompanionTest, InterruptAtAQuestionEndsTheRunAndRestoresTheFile) {
+    const std::string path =
+        Put("A.COM", Filler(10) + Instance(1, 2) + Filler(100) + Instance(3, 4), 0444);
+    Put("B.COM", Instance(5, 6) + Filler(20));
+    const TreeSnapshot before = SnapshotTree(tree.Path());
+    // Yes to the first instance, Ctrl+C at the second question.
+    const ProgramRun run = Companion({"fix", "--no-backup", tree.Path()},
+                                     {.terminal = true, .typed = "y\n", .signalAtPrompt = SIGINT});
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_NE(run.err.find("datewise-cli: the run was stopped by signal 2"), std::string::npos);
+    const TreeSnapshot after = SnapshotTree(tree.Path());
+    EXPECT_EQ(after.at(path).mode, before.at(path).mode);
+    EXPECT_EQ(after.at(path).mtimeNanoseconds, before.at(path).mtimeNanoseconds);
+    EXPECT_EQ(after.at(path).bytes.find(Instance(1, 2)), std::string::npos); // the Yes holds
+    EXPECT_NE(after.at(path).bytes.find(Instance(3, 4)), std::string::npos);
+    EXPECT_EQ(after.at(tree / "B.COM"), before.at(tree / "B.COM"));
+}
+
+// Output that nobody reads any more ends the run promptly, and no run half-way: a file whose
+// read-only attribute was taken away for the change gets it back, with its time stamp.
+TEST_F(CompanionTest, ClosedOutputEndsTheRunWithEveryFileRestored) {
+    const std::string path =
+        Put("A.COM", Filler(10) + Instance(1, 2) + Filler(100) + Instance(3, 4), 0444);
+    const FileState before = SnapshotTree(tree.Path()).at(path);
+    ProgramRun run = Companion({"fix", "--no-backup", tree.Path()},
+                               {.terminal = true, .typed = "a\n", .readerGoesAtPrompt = true});
+    EXPECT_EQ(run.status, 141) << run.err;
+    EXPECT_NE(run.err.find("datewise-cli: the run was stopped by signal 13"), std::string::npos);
+    const FileState after = SnapshotTree(tree.Path()).at(path);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.mtimeSeconds, before.mtimeSeconds);
+    EXPECT_EQ(after.mtimeNanoseconds, before.mtimeNanoseconds);
+
+    // Closed from the start: the first line cannot be written, and nothing is searched on.
+    Put("B.COM", Instance(5, 6) + Filler(20));
+    run = Companion({"search", "--json", tree.Path()}, {.outputClosed = true});
+    EXPECT_EQ(run.status, 141);
+    EXPECT_EQ(run.err, "datewise-cli: the run was stopped by signal 13 (Broken pipe): standard "
+                       "output was closed\n");
+}
+
+} // namespace
+} // namespace dw::testing

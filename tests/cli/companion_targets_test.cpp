@@ -1,0 +1,138 @@
+// What the companion searches (several targets, a file alone, a list of names, a depth limit) and
+// its JSON records, read back with a real JSON parser.
+
+#include "cli/companionfixture.h"
+
+#include <cstdlib>
+
+namespace dw::testing {
+namespace {
+
+std::string Hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        out += digits[static_cast<unsigned char>(c) >> 4];
+        out += digits[static_cast<unsigned char>(c) & 0x0F];
+    }
+    return out;
+}
+
+// Reads NDJSON with Python's json module, strictly UTF-8, and prints one plain line a record:
+// the exact path bytes in hex (from path_bytes where given) and the fields a test looks at.
+constexpr const char* JsonReader = R"(
+import json, sys
+for line in open(sys.argv[1], encoding='utf-8', errors='strict'):
+    o = json.loads(line)
+    if o['type'] in ('instance', 'restore'):
+        raw = bytes.fromhex(o['path_bytes']) if 'path_bytes' in o else o['path'].encode('utf-8')
+        if 'path_bytes' in o:
+            assert o['path'] == ''.join(chr(b) if b >= 0x80 else chr(b) for b in raw)
+        if o['type'] == 'instance':
+            print('instance', raw.hex(), o['offset'], o['context'], o['pattern'], o['found'],
+                  o['written'], o['outcome'], o['reason'], o['format'] != '')
+        else:
+            print('restore', raw.hex(), o['position'], o['restored'])
+    elif o['type'] == 'error':
+        print('error', o['message'])
+    else:
+        print(o['type'], o['files_searched'], o['instances_found'], o['instances_modified'],
+              o['records_restored'], o['complete'], o['exit_status'])
+)";
+
+class CompanionTargetTest : public CompanionTest {
+protected:
+    // What JsonReader makes of json; empty and a failure when Python cannot parse it.
+    std::string ParsedJson(const std::string& json) {
+        WriteBytes(scratch / "reader.py", JsonReader);
+        WriteBytes(scratch / "records.json", json);
+        const std::string command = "python3 " + scratch / "reader.py" + " " +
+                                    scratch / "records.json" + " > " + scratch / "parsed" + " 2> " +
+                                    scratch / "parse-errors";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(scratch / "parse-errors") << json;
+        return ReadBytes(scratch / "parsed");
+    }
+};
+
+TEST_F(CompanionTargetTest, AFileTargetIsThatFileAlone) {
+    const std::string named = Put("APPS/CLOCK.COM", Instance(1, 2) + Filler(20));
+    Put("APPS/clock.com", Instance(3, 4) + Filler(20));
+    Put("APPS/SUB/DEEP/CLOCK.COM", Instance(5, 6) + Filler(20));
+    const TreeSnapshot before = SnapshotTree(tree.Path());
+    const ProgramRun run = Companion({"fix", "--yes-all", "--no-backup", named});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("1 File(s) Searched 1 instance(s) found in 1 File(s)\n"),
+              std::string::npos)
+        << run.out;
+    const TreeSnapshot after = SnapshotTree(tree.Path());
+    EXPECT_NE(after.at(named), before.at(named));
+    EXPECT_EQ(after.at(tree / "APPS/clock.com"), before.at(tree / "APPS/clock.com"));
+    EXPECT_EQ(after.at(tree / "APPS/SUB/DEEP/CLOCK.COM"),
+              before.at(tree / "APPS/SUB/DEEP/CLOCK.COM"));
+}
+
+// Each target prints its message area as it would alone; a line with the sums follows.
+TEST_F(CompanionTargetTest, SeveralTargetsRunInTurnWithTheirSums) {
+    BuildTree();
+    std::string alone;
+    for (const std::string& target : {tree / "A.COM", tree / "lib", tree / "*.COM"}) {
+        ASSERT_EQ(Run(ScanCommand::Search, target).error, "");
+        alone += MessageArea();
+    }
+    const ProgramRun run = Companion({"search", tree / "A.COM", tree / "lib", tree / "*.COM"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, alone + "Total of 3 target(s): 4 File(s) Searched 5 instance(s) found in 3 "
+                               "File(s), 0 instance(s) modified in 0 File(s)\n");
+
+    const ProgramRun shallow = Companion({"search", "--max-depth", "0", tree.Path()});
+    EXPECT_NE(shallow.out.find("2 File(s) Searched 2 instance(s) found in 1 File(s)\n"),
+              std::string::npos)
+        << shallow.out;
+}
+
+// Names with blanks, commas, line breaks and a byte that is no UTF-8, from a NUL-separated list
+// on standard input, come back exactly in the JSON records.
+TEST_F(CompanionTargetTest, NamesFromANulSeparatedListComeBackExactlyInJson) {
+    const std::vector<std::string> names = {"A B.COM", "C,968.COM", "D\nE.COM", "F\xFF.COM"};
+    std::string list;
+    std::string expected;
+    for (const std::string& name : names) {
+        Put(name, Filler(10) + Instance(1, 2) + Filler(20));
+        list += tree / name + '\0';
+        expected += "instance " + Hex(tree / name) +
+                    " 10 0 DATECMP b86c073d0102  reported search only True\n";
+    }
+    Put("NOT LISTED.COM", Instance(3, 4) + Filler(20));
+    const ProgramRun run =
+        Companion({"search", "--json", "--files-from", "-", "-0"}, {.input = list});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(ParsedJson(run.out), expected + "summary 4 4 0 0 True 1\n");
+}
+
+TEST_F(CompanionTargetTest, JsonTellsWhatBecameOfEachInstanceAndRecord) {
+    const std::string path = Put("A.COM", Filler(10) + Instance(1, 2) + Filler(20));
+    const std::string instance = "instance " + Hex(path) + " 10 0 DATECMP b86c073d0102 ";
+    ProgramRun run = Companion({"fix", "--json", "--no-backup", path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ParsedJson(run.out),
+              instance + " answered-no answered No All True\nsummary 1 1 0 0 True 1\n");
+
+    run = Companion({"fix", "--json", "--no-backup", "--yes-all", path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ParsedJson(run.out),
+              instance + "b86c073d9090 changed changed True\nsummary 1 1 1 0 True 0\n");
+
+    run = Companion({"undo", "--json", path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ParsedJson(run.out), "restore " + Hex(path) + " 14 True\nsummary 1 0 1 1 True 0\n");
+
+    // A target that fails is a record too, and the summary says the run is not complete.
+    run = Companion({"search", "--json", tree / "NONE.COM"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find(R"("type":"error")"), std::string::npos);
+    EXPECT_EQ(ParsedJson(run.out), "error " + tree / "NONE.COM" +
+                                       ": No such file or directory\nsummary 0 0 0 0 False 2\n");
+}
+
+} // namespace
+} // namespace dw::testing
