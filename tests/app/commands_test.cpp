@@ -77,6 +77,7 @@ private slots:
         });
 
         form.EBSearchFixClick();
+        AwaitIdle(form);
 
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY2(answerer.Unexpected.empty(), qPrintable(Report(answerer)));
@@ -137,6 +138,7 @@ private slots:
                 answerer.Press("InfoForm", "&OK");
             }
             button->click();
+            AwaitIdle(form);
             QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                      qPrintable(button->objectName() + "\n" + Report(answerer)));
         }
@@ -206,6 +208,7 @@ private slots:
             checked = true;
         });
         form.EBSearchFixClick();
+        AwaitIdle(form);
 
         QVERIFY(checked);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
@@ -223,11 +226,13 @@ private slots:
         QApplication::setActiveWindow(&form);
         answerer.Press("InfoForm", "&OK");
         QTest::keyClick(form.EditDir, Qt::Key_F, Qt::ControlModifier);
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).first().startsWith("Search Y2K without Fix"));
         QApplication::setActiveWindow(&form);
         answerer.Press("InfoForm", "&OK");
         QTest::keyClick(form.EditDir, Qt::Key_Z, Qt::ControlModifier);
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).first().startsWith("Undo Orvane DateWise"));
 
@@ -261,6 +266,7 @@ private slots:
             answerer.Press("InfoForm", "&OK");
         }
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
 
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY2(answerer.Unexpected.empty(), qPrintable(Report(answerer)));
@@ -282,9 +288,11 @@ private slots:
         form.OverwriteLog = true; // but no log yet
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         form.OverwriteLog = false; // a log now, but the option is off
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
     }
@@ -298,6 +306,7 @@ private slots:
         answerer.Press("InfoForm", "&OK");
         DuringTheRun([&] { form.EBStop->click(); });
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
 
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
@@ -316,6 +325,7 @@ private slots:
         form.PatternFile = fixture.home / "Missing.KRV";
         answerer.Press("ErrorBox", "OK");
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
 
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
@@ -337,6 +347,7 @@ private slots:
         form.BackupModified = false;
         answerer.Press("InfoBoxForm", "Yes &all").Press("InfoForm", "&OK");
         form.EBSearchFixClick();
+        AwaitIdle(form);
         QVERIFY(ReadBytes(fixture.tree / "A.COM") != a);
 
         QString undoResult;
@@ -345,6 +356,7 @@ private slots:
             ButtonOf(dialog, "&OK")->click();
         });
         form.EBUndoFixClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
         QCOMPARE(ReadBytes(fixture.tree / "A.COM"), a);
@@ -364,6 +376,7 @@ private slots:
             .Press("MessageBox", "OK")
             .Press("InfoForm", "&OK");
         form.EBSearchFixClick();
+        AwaitIdle(form);
 
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
@@ -387,6 +400,7 @@ private slots:
             .Expect("ModAskBox", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); })
             .Press("ErrorBox", "OK");
         form.EBSearchFixClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
         QCOMPARE(answerer.Answered[3].text,
@@ -405,6 +419,7 @@ private slots:
             QVERIFY(form.isVisible()); // the window stays while the run goes on
         });
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.Unexpected.empty(), qPrintable(Report(answerer))); // no result window
         QVERIFY(Lines(form).filter("File(s) Searched").size() == 1);
         QVERIFY(ui::ApplicationTerminated());

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
         ButtonOf(dialog, "&OK")->click();
     });
     form.EBSearchOnlyClick();
+    AwaitIdle(form);
     QTest::qWait(100);
     Save(form, "mainwindow-after-search");
 

@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/ui/about.h"
 #include "app/ui/application.h"
+#include "app/ui/commandworker.h"
 #include "app/ui/errorbox.h"
 #include "app/ui/filechooser.h"
 #include "app/ui/gauge.h"
@@ -91,13 +92,12 @@ TMainForm::TMainForm(Setup setup)
     lateRefresh_->setSingleShot(true);
     lateRefresh_->setInterval(RefreshPeriodMs);
     connect(lateRefresh_, &QTimer::timeout, this, [this] { RefreshScreen(true); });
+    worker_ = std::make_unique<CommandWorker>(*this, questions_);
 }
 
 TMainForm::~TMainForm() {
-    // FormDestroy: a command still running is asked to stop.
-    if (Busy && Seek) {
-        Seek->Stop();
-    }
+    // FormDestroy: a command still running is stopped and waited for.
+    worker_.reset();
 }
 
 void TMainForm::BuildToolbar(QWidget* client) {
@@ -334,21 +334,28 @@ void TMainForm::RegisterDevice(std::int16_t year) {
     dw::RegisterDevice(year, Homepath(), DeviceRegistered, questions_);
 }
 
-// The command frame: one command at a time, a fresh scan run, the controls disabled, and the
-// clean-up before any error is shown.
+// The command frame: one command at a time, a fresh scan run on the worker, the controls
+// disabled; CommandFinished cleans up before any error is shown.
 void TMainForm::RunCommandFrame(ScanCommand command) {
     if (Busy) {
         return;
     }
     Busy = true;
-    Seek = std::make_unique<TKRVSeek>(this, &questions_);
-    std::exception_ptr error;
+    Seek = std::make_unique<TKRVSeek>(&worker_->RunDisplay(), &worker_->RunQuestions());
     try {
         SetBusyControls(true);
-        questions_.CommandStarts();
-        RunCommand(command, *Seek, Options(), ScanPath(), [this] { ShowResultWindow(); });
+        worker_->Start(command, *Seek, Options(), ScanPath(),
+                       [this](bool showResult, std::exception_ptr error) {
+                           CommandFinished(showResult, error);
+                       });
     } catch (...) {
-        error = std::current_exception();
+        CommandFinished(false, std::current_exception());
+    }
+}
+
+void TMainForm::CommandFinished(bool showResult, std::exception_ptr error) {
+    if (showResult) {
+        ShowResultWindow();
     }
     Seek.reset();
     Busy = false;
@@ -402,9 +409,7 @@ void TMainForm::EBUndoFixClick() {
 }
 
 void TMainForm::BtnStopClick() {
-    if (Busy && Seek) {
-        Seek->Stop();
-    }
+    worker_->Stop();
 }
 
 void TMainForm::Button1Click() {
@@ -577,13 +582,7 @@ void TMainForm::RefreshScreen(bool force) {
     if (!dirty_ || (!force && !repaints_.Due())) {
         return;
     }
-    ApplyPending();
-    if (Busy && isVisible()) {
-        // The command holds the thread: paint now instead of waiting for the message loop.
-        StatusLine->repaint();
-        Gauge->repaint();
-        MemoMsg->viewport()->repaint();
-    }
+    ApplyPending(); // painted at the next paint: the command runs on its own thread
     repaints_.Restart();
 }
 
@@ -608,9 +607,10 @@ void TMainForm::ApplyPending() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (Busy) {
-        // The program ends once the running command has returned.
+        // The program ends once the stopped command has returned and restored its files.
         event->ignore();
         closeWhenIdle_ = true;
+        worker_->Stop();
         TerminateApplication();
         return;
     }

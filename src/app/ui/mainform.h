@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPrinter>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class TKRVSeek;
 
 namespace dw::ui {
 
+class CommandWorker;
 class TGauge;
 class THelpForm;
 
@@ -149,6 +151,7 @@ private:
     void BuildHiddenButtons(QWidget* client);
     void SetBusyControls(bool busy);
     void RunCommandFrame(ScanCommand command);
+    void CommandFinished(bool showResult, std::exception_ptr error);
     void ShowResultWindow();
     void ScreenChanged();
     void ApplyPending();
@@ -165,6 +168,7 @@ private:
     bool dirty_ = false;
     Throttle repaints_;
     QTimer* lateRefresh_;
+    std::unique_ptr<CommandWorker> worker_; // last: it goes first, while the rest still stands
 };
 
 } // namespace dw::ui
