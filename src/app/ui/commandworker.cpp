@@ -146,9 +146,8 @@ ModalResult CommandWorker::WaitingQuestions::MessageBox(BoxKind kind,
 
 ModalResult CommandWorker::WaitingQuestions::AskModifyBox(const std::string& question,
                                                           const InstanceReport& details) {
-    return worker_.Ask([question, details](Questions& asked) {
-        return asked.AskModifyBox(question, details);
-    });
+    return worker_.Ask(
+        [question, details](Questions& asked) { return asked.AskModifyBox(question, details); });
 }
 
 ModalResult CommandWorker::WaitingQuestions::AskInUseBox(const std::string& label) {
