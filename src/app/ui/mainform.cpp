@@ -39,7 +39,7 @@ namespace dw::ui {
 
 namespace {
 
-// Repaints while a command holds the thread are coalesced to about the screen's refresh rate.
+// However fast a run reports, the screen is brought up to date at about its refresh rate.
 constexpr int RefreshPeriodMs = 15;
 
 const QString PrintHeader = QStringLiteral("   Orvane DateWise Scan result   ");
