@@ -180,7 +180,7 @@ std::int64_t UndoAll(const std::string& path, TKRVSeek& seek) {
     std::set<std::string> visited;
     const auto writeTotals = [&seek, &visited, &path] {
         MessageLine(seek, "%d File(s) searched %d instance(s) undo in %d File(s)",
-                    seek.FilesSearched, seek.InstancesModified, seek.FilesModified);
+                    seek.FilesSearched.load(), seek.InstancesModified, seek.FilesModified);
         // A tree given by another spelling (through a link) must not look like a clean Undo.
         std::int64_t leftAlone = 0;
         for (const auto& record : seek.FindRecList) {

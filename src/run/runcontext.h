@@ -32,19 +32,27 @@ public:
     // May be called from any thread; the running walk or search ends at its next stop test.
     // Every walk starts by clearing it, so after a command it tells whether its last walk (the
     // search, or Undo's walk) was stopped.
-    void Stop() { stopRequested_.store(true, std::memory_order_relaxed); }
-    bool StopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
-    void ClearStop() { stopRequested_.store(false, std::memory_order_relaxed); }
+    void Stop() { stop_.fetch_or(StopBit, std::memory_order_relaxed); }
+    bool StopRequested() const { return (stop_.load(std::memory_order_relaxed) & StopBit) != 0; }
+    // Stop for the rest of the run: no walk clears it, so a Stop pressed while the tree is
+    // counted also ends the search that follows. A window's Stop comes at any moment.
+    void StopCommand() { stop_.fetch_or(StopBit | StickyBit, std::memory_order_relaxed); }
+    void ClearStop() {
+        // One exchange, so a StopCommand from another thread is never lost in between.
+        unsigned expected = StopBit;
+        stop_.compare_exchange_strong(expected, 0, std::memory_order_relaxed);
+    }
 
     // How often the search loop shows progress and lets pending messages through; zero: for
     // every piece.
     std::chrono::nanoseconds ProgressInterval = DefaultProgressInterval;
 
     // The gauge: Total stands for 100 %, Done is what is finished, Percent what it shows now.
+    // Written by the run's thread; a window may read them from its own for its figures.
     struct GaugeState {
-        std::int64_t Total = 0;
-        std::int64_t Done = 0;
-        int Percent = 0;
+        std::atomic<std::int64_t> Total{0};
+        std::atomic<std::int64_t> Done{0};
+        std::atomic<int> Percent{0};
     };
     GaugeState Gauge;
 
@@ -58,7 +66,9 @@ public:
 private:
     Display* display_ = nullptr;
     Questions* questions_ = nullptr;
-    std::atomic<bool> stopRequested_{false};
+    static constexpr unsigned StopBit = 1;
+    static constexpr unsigned StickyBit = 2;
+    std::atomic<unsigned> stop_{0};
 };
 
 } // namespace dw

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "run/runcontext.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,7 +35,7 @@ public:
     std::map<std::string, std::string> PatternNotes; // match name -> its meaning, from the source
     std::map<std::string, InterruptedFile> InterruptedFiles; // by FindRecKey, for Undo
 
-    std::int32_t FilesSearched = 0;
+    std::atomic<std::int32_t> FilesSearched{0}; // read by a window's figures during the run
     std::int32_t FilesFound = 0;
     std::int32_t InstancesFound = 0;
     std::int32_t InstancesModified = 0;
@@ -47,7 +48,7 @@ public:
     bool DeclinedAll = false; // "No All" was answered: nothing more is asked or changed
     bool BackupFiles = false;
     bool AllFiles = false; // search every file, not only those with a program extension
-    std::int32_t CountedFiles = 0;
+    std::atomic<std::int32_t> CountedFiles{0}; // read by a window's figures while it counts
 
     OutputSlots Outputs;
 

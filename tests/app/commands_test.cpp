@@ -80,6 +80,7 @@ private slots:
         });
 
         form.EBSearchFixClick();
+        AwaitIdle(form);
 
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY2(answerer.Unexpected.empty(), qPrintable(Report(answerer)));
@@ -140,6 +141,7 @@ private slots:
                 answerer.Press("InfoForm", "&OK");
             }
             button->click();
+            AwaitIdle(form);
             QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                      qPrintable(button->objectName() + "\n" + Report(answerer)));
         }
@@ -209,6 +211,7 @@ private slots:
             checked = true;
         });
         form.EBSearchFixClick();
+        AwaitIdle(form);
 
         QVERIFY(checked);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
@@ -226,6 +229,7 @@ private slots:
         QApplication::setActiveWindow(&form);
         answerer.Press("InfoForm", "&OK");
         QTest::keyClick(form.EditDir, Qt::Key_F, Qt::ControlModifier);
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).first().startsWith("Search Y2K without Fix"));
         // Ctrl+Z in a target field undoes the typing there, never the log.
@@ -237,6 +241,7 @@ private slots:
         QApplication::setActiveWindow(&form);
         answerer.Press("InfoForm", "&OK");
         QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).first().startsWith("Undo Orvane DateWise"));
 
@@ -270,6 +275,7 @@ private slots:
             answerer.Press("InfoForm", "&OK");
         }
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
 
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY2(answerer.Unexpected.empty(), qPrintable(Report(answerer)));
@@ -291,10 +297,12 @@ private slots:
         form.OverwriteLog = true; // but no log yet
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         form.OverwriteLog = false; // a log now, but the option is off
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
     }
@@ -308,6 +316,7 @@ private slots:
         answerer.Press("InfoForm", "&OK");
         DuringTheRun([&] { form.EBStop->click(); });
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
 
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
@@ -328,6 +337,7 @@ private slots:
         form.PatternFile = fixture.home / "Missing.KRV";
         answerer.Press("ErrorBox", "OK");
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
 
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
@@ -349,6 +359,7 @@ private slots:
         form.BackupModified = false;
         answerer.Press("InfoBoxForm", "Yes &all").Press("InfoForm", "&OK");
         form.EBSearchFixClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(ReadBytes(fixture.tree / "A.COM") != a);
 
@@ -359,6 +370,7 @@ private slots:
             ButtonOf(dialog, "&OK")->click();
         });
         form.EBUndoFixClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
         QCOMPARE(ReadBytes(fixture.tree / "A.COM"), a);
@@ -380,6 +392,7 @@ private slots:
             .Press("InfoBoxForm", "N&o All")
             .Press("InfoForm", "&OK");
         form.EBSearchFixClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         const std::vector<ui::ResultRow> fixed = form.Results->Rows();
         QCOMPARE(fixed.size(), std::size_t{3});
@@ -394,6 +407,7 @@ private slots:
 
         answerer.Press("MessageBox", "&Yes").Press("InfoForm", "&OK");
         form.EBUndoFixClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         const std::vector<ui::ResultRow> undone = form.Results->Rows();
         QCOMPARE(undone.size(), std::size_t{1});
@@ -413,6 +427,7 @@ private slots:
             .Press("MessageBox", "OK")
             .Press("InfoForm", "&OK");
         form.EBSearchFixClick();
+        AwaitIdle(form);
 
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
@@ -436,6 +451,7 @@ private slots:
             .Expect("ModAskBox", [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); })
             .Press("ErrorBox", "OK");
         form.EBSearchFixClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
         QCOMPARE(answerer.Answered[3].text,
@@ -454,6 +470,7 @@ private slots:
             QVERIFY(form.isVisible()); // the window stays while the run goes on
         });
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.Unexpected.empty(), qPrintable(Report(answerer))); // no result window
         QVERIFY(Lines(form).filter("File(s) Searched").size() == 1);
         QVERIFY(ui::ApplicationTerminated());
@@ -500,10 +517,12 @@ private slots:
         form.EditDir->setText(tree + "/SUB");
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         form.EditDir->setText(tree);
         answerer.Press("InfoForm", "&OK");
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QCOMPARE(form.RecentTargets(), (QStringList{tree, tree + "/SUB"}));
 
@@ -534,6 +553,7 @@ private slots:
             .Press("InfoBoxForm", "&Yes")
             .Press("InfoForm", "&OK");
         form.EBSearchFixClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
 
         answerer.Press("MessageBox", answer);
@@ -541,6 +561,7 @@ private slots:
             answerer.Press("InfoForm", "&OK");
         }
         form.EBUndoFixClick();
+        AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
         const auto& asked = answerer.Answered[answerer.Answered.size() - (undone ? 2 : 1)];

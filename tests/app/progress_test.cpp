@@ -42,21 +42,20 @@ private slots:
         using Gauge = ui::ProgressMeter::Gauge;
         ui::ProgressMeter meter;
         meter.Reset();
-        QCOMPARE(meter.Figures("StatusLine", {100, 0, 0}, 0), QString()); // an old total
-        meter.NoteStatus("File \"/t/A.EXE\"", {-1, 0, 1}, 0);             // the counting walk
-        QCOMPARE(meter.Figures("File \"/t/A.EXE\"", {-1, 0, 2}, 0),
+        QCOMPARE(meter.Figures("StatusLine", {}, 0), QString()); // nothing under way yet
+        meter.NoteStatus({-1, 0, 1, 0}, 0);                          // the counting walk
+        QCOMPARE(meter.Figures("File \"/t/A.EXE\"", {-1, 0, 2, 0}, 0),
                  QStringLiteral("2 file(s) counted"));
         // The search walk: 4 files, 6 GB; the first is 1 GB and half read after 10 s.
-        const Gauge searching{6291456, 0, 4};
-        meter.NoteStatus("Creating Patterns ...", searching, 1000);
-        meter.NoteStatus("File \"/t/A.EXE\"", searching, 1000);
+        const Gauge searching{6291456, 0, 4, 1};
+        meter.NoteStatus(searching, 1000);
         const std::string reading = "File /t/A.EXE 536870912 / 1073741824, 50% finished";
-        meter.NoteStatus(reading, searching, 11000);
+        meter.NoteStatus(searching, 11000);
         QCOMPARE(meter.Figures(reading, searching, 11000),
                  QStringLiteral("1 of 4 files, 512.0 MB of 6.00 GB, 51.2 MB/s, 1 min 50 s left"));
         // The next file: the first counts whole through the gauge.
-        const Gauge next{6291456, 1048576, 4};
-        meter.NoteStatus("File \"/t/B.EXE\"", next, 21000);
+        const Gauge next{6291456, 1048576, 4, 2};
+        meter.NoteStatus(next, 21000);
         QCOMPARE(meter.Figures("File \"/t/B.EXE\"", next, 21000),
                  QStringLiteral("2 of 4 files, 1.00 GB of 6.00 GB, 51.2 MB/s, 1 min 40 s left"));
     }
@@ -83,6 +82,7 @@ private slots:
         });
         poll.start();
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         poll.stop();
 
         QVERIFY2(gaugeAtStop > 0 && gaugeAtStop < 100, qPrintable(QString::number(gaugeAtStop)));
@@ -104,6 +104,7 @@ private slots:
         ui::TMainForm& form = fixture.Open(answerer);
         form.EBStop->click(); // while idle: nothing
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         QVERIFY(form.MessageLines().back().find("instance(s) modified in") != std::string::npos);
         QCOMPARE(form.Gauge->Progress(), 100);
         ui::InfoForm->close();

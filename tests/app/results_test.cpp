@@ -267,6 +267,7 @@ private slots:
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         QVERIFY(!form.Busy);
         QVERIFY(ui::InfoForm != nullptr);
         QVERIFY(ui::InfoForm->isVisible() && !ui::InfoForm->isModal());
@@ -279,6 +280,7 @@ private slots:
         // A second run replaces it.
         QPointer<ui::TInfoForm> first = ui::InfoForm;
         form.EBSearchOnlyClick();
+        AwaitIdle(form);
         QVERIFY(ui::InfoForm != first.data());
         QTRY_VERIFY(first.isNull());
         ui::InfoForm->close();

@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
         }
     }
     form.EBSearchOnlyClick();
+    AwaitIdle(form);
     QTest::qWait(100);
     Save(form, "mainwindow-after-search");
     form.resize(1600, 1000);

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     }
     clock.start();
     form.EBSearchOnlyClick();
+    AwaitIdle(form);
     const qint64 total = clock.elapsed();
 
     std::cout << "message lines " << form.MessageLines().size() << "\n";

@@ -41,6 +41,14 @@ inline std::string ProgramBytes(std::size_t size, const std::vector<std::size_t>
 inline const std::string ShippedDriver = "the driver";
 inline const std::string ShippedLoader = "the loader";
 
+// Lets the window's event loop run until the command it runs has finished, its result window
+// and error box included.
+inline void AwaitIdle(const ui::TMainForm& form) {
+    while (form.Busy) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 class WindowFixture {
 public:
     TempDir home;

@@ -16,6 +16,7 @@ dw_add_qtest(app_startup_test startup_test.cpp)
 target_compile_definitions(app_startup_test PRIVATE
     DATEWISE_DESKTOP_ENTRY="${CMAKE_SOURCE_DIR}/src/app/ui/orvane-datewise.desktop")
 dw_add_qtest(app_commands_test commands_test.cpp)
+dw_add_qtest(app_worker_test worker_test.cpp)
 dw_add_qtest(app_dialogs_test dialogs_test.cpp)
 target_compile_definitions(app_dialogs_test PRIVATE
     DATEWISE_HELP_SOURCE="${CMAKE_SOURCE_DIR}/data/ZENTARO.HLP")

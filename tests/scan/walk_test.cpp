@@ -148,6 +148,15 @@ TEST_F(WalkTree, StopEndsTheWalkAfterTheFileInProgress) {
     EXPECT_EQ(sum, 4);
 }
 
+TEST_F(WalkTree, StopOfTheCommandOutlivesEveryWalk) {
+    // Pressed while the tree was counted, it also ends the search walk at once.
+    run.StopCommand();
+    for (int walk = 0; walk < 2; ++walk) {
+        EXPECT_TRUE(Visited(apps).empty());
+        EXPECT_TRUE(run.StopRequested());
+    }
+}
+
 TEST_F(WalkTree, ErrorInAVisitPassesThrough) {
     EXPECT_THROW(Walk(
                      run, apps,

@@ -5,6 +5,7 @@
 #include "app/ui/about.h"
 #include "app/ui/anchors.h"
 #include "app/ui/application.h"
+#include "app/ui/commandworker.h"
 #include "app/ui/errorbox.h"
 #include "app/ui/errordetail.h"
 #include "app/ui/filechooser.h"
@@ -54,7 +55,7 @@ namespace dw::ui {
 
 namespace {
 
-// Repaints while a command holds the thread are coalesced to about the screen's refresh rate.
+// However fast a run reports, the screen is brought up to date at about its refresh rate.
 constexpr int RefreshPeriodMs = 15;
 
 constexpr int RecentTargetCount = 10;
@@ -73,6 +74,17 @@ std::string StoppedLine(ScanCommand command) {
         return "Undo stopped by the user";
     }
     return "Search stopped by the user";
+}
+
+// The log's write error as the engine raises it names neither the log nor the reason.
+std::exception_ptr WithLogDetails(std::exception_ptr error, const std::string& logFile) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TUserException& e) {
+        return std::make_exception_ptr(TUserException(ExplainedError(e.what(), logFile)));
+    } catch (...) {
+        return error;
+    }
 }
 
 // The one local path of a drag, if it carries exactly one.
@@ -150,13 +162,12 @@ TMainForm::TMainForm(Setup setup)
     targetCompleter_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     EditDir->setCompleter(targetCompleter_);
     recentTargets_->setStringList(OpenSettings()->value(RecentTargetsKey).toStringList());
+    worker_ = std::make_unique<CommandWorker>(*this, questions_);
 }
 
 TMainForm::~TMainForm() {
-    // FormDestroy: a command still running is asked to stop.
-    if (Busy && Seek) {
-        Seek->Stop();
-    }
+    // FormDestroy: a command still running is stopped and waited for.
+    worker_.reset();
 }
 
 void TMainForm::BuildToolbar(QWidget* client) {
@@ -410,29 +421,34 @@ void TMainForm::RegisterDevice(std::int16_t year) {
     dw::RegisterDevice(year, Homepath(), DeviceRegistered, questions_);
 }
 
-// The command frame: one command at a time, a fresh scan run, the controls disabled, and the
-// clean-up before any error is shown.
+// The command frame: one command at a time, a fresh scan run on the worker, the controls
+// disabled; CommandFinished cleans up before any error is shown.
 void TMainForm::RunCommandFrame(ScanCommand command) {
     if (Busy) {
         return;
     }
     Busy = true;
-    Seek = std::make_unique<TKRVSeek>(this, &questions_);
+    Seek = std::make_unique<TKRVSeek>(&worker_->RunDisplay(), &worker_->RunQuestions());
     command_ = command;
     stopNoted_ = false;
     Results->Clear();
     meter_.Reset();
     runClock_.start();
     RememberTarget();
-    std::exception_ptr error;
     try {
         SetBusyControls(true);
-        questions_.CommandStarts();
-        RunCommand(command, *Seek, Options(), ScanPath(), [this] { ShowResultWindow(); });
-    } catch (const TUserException& e) {
-        error = std::make_exception_ptr(TUserException(ExplainedError(e.what(), LogFile)));
+        worker_->Start(command, *Seek, Options(), ScanPath(),
+                       [this](bool showResult, std::exception_ptr error) {
+                           CommandFinished(showResult, error);
+                       });
     } catch (...) {
-        error = std::current_exception();
+        CommandFinished(false, std::current_exception());
+    }
+}
+
+void TMainForm::CommandFinished(bool showResult, std::exception_ptr error) {
+    if (showResult) {
+        ShowResultWindow();
     }
     NoteStopped();
     Seek.reset();
@@ -440,7 +456,7 @@ void TMainForm::RunCommandFrame(ScanCommand command) {
     SetBusyControls(false);
     RefreshScreen(true);
     if (error) {
-        HandleException(this, error);
+        HandleException(this, WithLogDetails(error, LogFile));
     }
     if (closeWhenIdle_) {
         close();
@@ -524,9 +540,7 @@ bool TMainForm::ConfirmUndo() {
 }
 
 void TMainForm::BtnStopClick() {
-    if (Busy && Seek) {
-        Seek->Stop();
-    }
+    worker_->Stop();
 }
 
 void TMainForm::Button1Click() {
@@ -663,7 +677,7 @@ ProgressMeter::Gauge TMainForm::GaugeNow() const {
     if (!Seek) {
         return {};
     }
-    return {GaugeTotal(*Seek), GaugeDone(*Seek), Seek->CountedFiles};
+    return {GaugeTotal(*Seek), GaugeDone(*Seek), Seek->CountedFiles, Seek->FilesSearched};
 }
 
 QString TMainForm::LatestStatus() const {
@@ -673,7 +687,7 @@ QString TMainForm::LatestStatus() const {
 void TMainForm::ShowStatus(const std::string& text) {
     statusText_ = text;
     if (Busy) {
-        meter_.NoteStatus(text, GaugeNow(), runClock_.elapsed());
+        meter_.NoteStatus(GaugeNow(), runClock_.elapsed());
     }
     ScreenChanged();
 }
@@ -718,14 +732,7 @@ void TMainForm::RefreshScreen(bool force) {
     if (!dirty_ || (!force && !repaints_.Due())) {
         return;
     }
-    ApplyPending();
-    if (Busy && isVisible()) {
-        // The command holds the thread: paint now instead of waiting for the message loop.
-        StatusLine->repaint();
-        ProgressFigures->repaint();
-        Gauge->repaint();
-        MemoMsg->viewport()->repaint();
-    }
+    ApplyPending(); // painted at the next paint: the command runs on its own thread
     repaints_.Restart();
 }
 
@@ -756,9 +763,10 @@ void TMainForm::ApplyPending() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (Busy) {
-        // The program ends once the running command has returned.
+        // The program ends once the stopped command has returned and restored its files.
         event->ignore();
         closeWhenIdle_ = true;
+        worker_->Stop();
         TerminateApplication();
         return;
     }

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPrinter>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ class TKRVSeek;
 namespace dw::ui {
 
 class Anchors;
+class CommandWorker;
 class ResultsModel;
 class TGauge;
 class THelpForm;
@@ -174,6 +176,7 @@ private:
     void BuildHiddenButtons(QWidget* client);
     void SetBusyControls(bool busy);
     void RunCommandFrame(ScanCommand command);
+    void CommandFinished(bool showResult, std::exception_ptr error);
     void ShowResultWindow();
     void NoteStopped();
     bool ConfirmUndo();
@@ -203,6 +206,7 @@ private:
     bool dirty_ = false;
     Throttle repaints_;
     QTimer* lateRefresh_;
+    std::unique_ptr<CommandWorker> worker_; // last: it goes first, while the rest still stands
 };
 
 } // namespace dw::ui

@@ -47,33 +47,28 @@ QString DurationText(std::int64_t seconds) {
 
 void ProgressMeter::Reset() {
     phase_ = Phase::Unknown;
-    filesStarted_ = 0;
     searchStartMs_ = 0;
 }
 
 void ProgressMeter::Follow(const Gauge& gauge, std::int64_t elapsedMs) {
     if (gauge.TotalKb < 0) {
         phase_ = Phase::Counting;
-    } else if (phase_ == Phase::Counting) {
+    } else if (gauge.TotalKb > 0 && phase_ != Phase::Searching) {
         phase_ = Phase::Searching; // the search walk has its total now
         searchStartMs_ = elapsedMs;
-        filesStarted_ = 0;
     }
 }
 
-void ProgressMeter::NoteStatus(const std::string& status, const Gauge& gauge,
-                               std::int64_t elapsedMs) {
+void ProgressMeter::NoteStatus(const Gauge& gauge, std::int64_t elapsedMs) {
     Follow(gauge, elapsedMs);
-    if (phase_ != Phase::Counting && NamesNextFile(status)) {
-        ++filesStarted_;
-    }
 }
 
 QString ProgressMeter::Figures(const std::string& latestStatus, const Gauge& gauge,
                                std::int64_t elapsedMs) const {
     switch (phase_) {
     case Phase::Unknown: // a walk without a count (Undo): how far it got
-        return filesStarted_ > 0 ? QStringLiteral("%1 file(s)").arg(filesStarted_) : QString();
+        return gauge.FilesStarted > 0 ? QStringLiteral("%1 file(s)").arg(gauge.FilesStarted)
+                                      : QString();
     case Phase::Counting:
         return QStringLiteral("%1 file(s) counted").arg(gauge.CountedFiles);
     case Phase::Searching:
@@ -85,7 +80,7 @@ QString ProgressMeter::Figures(const std::string& latestStatus, const Gauge& gau
         done += PositionInFile(latestStatus);
     }
     done = std::min(done, total);
-    QStringList parts{QStringLiteral("%1 of %2 files").arg(filesStarted_).arg(gauge.CountedFiles),
+    QStringList parts{QStringLiteral("%1 of %2 files").arg(gauge.FilesStarted).arg(gauge.CountedFiles),
                       SizeText(done) + QStringLiteral(" of ") + SizeText(total)};
     const std::int64_t ms = elapsedMs - searchStartMs_;
     if (ms >= 500 && done > 0) {

@@ -2,8 +2,9 @@
 
 // The figures beside the status line while a command runs: files done of files counted, bytes
 // done of the total in KB, MB or GB, the rate and the time left. Worked out from what the engine
-// shows anyway: its status texts, the gauge's total and done amounts (kilobytes) and the count of
-// the counting walk.
+// shows anyway: its latest status text, the gauge's total and done amounts (kilobytes), the count
+// of the counting walk and the number of files whose search began. The status texts of a run on
+// another thread arrive thinned out, so nothing here counts them.
 
 #include <QString>
 #include <cstdint>
@@ -22,12 +23,13 @@ public:
         std::int64_t TotalKb = 0; // negative while the files are counted
         std::int64_t DoneKb = 0;  // kilobytes of the files finished
         std::int32_t CountedFiles = 0;
+        std::int32_t FilesStarted = 0; // files whose search (or Undo) began
     };
 
     // A command starts.
     void Reset();
-    // Every status text, as it comes; cheap, for it comes once per kilobyte read.
-    void NoteStatus(const std::string& status, const Gauge& gauge, std::int64_t elapsedMs);
+    // A status text came; cheap. Only the phase of the run is followed here.
+    void NoteStatus(const Gauge& gauge, std::int64_t elapsedMs);
     // The figures for the latest status; empty before there is anything to say.
     QString Figures(const std::string& latestStatus, const Gauge& gauge,
                     std::int64_t elapsedMs) const;
@@ -37,7 +39,6 @@ private:
     void Follow(const Gauge& gauge, std::int64_t elapsedMs);
 
     Phase phase_ = Phase::Unknown;
-    std::int32_t filesStarted_ = 0;
     std::int64_t searchStartMs_ = 0;
 };
 

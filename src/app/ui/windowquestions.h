@@ -27,9 +27,6 @@ public:
     void ProcessMessages() override;
     static constexpr int EventPeriodMs = 2;
 
-    // A command starts: its first chance to let messages through is taken.
-    void CommandStarts() { events_.Reset(); }
-
 private:
     Throttle events_{EventPeriodMs};
     QWidget* owner_;
