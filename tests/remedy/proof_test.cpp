@@ -224,6 +224,19 @@ const std::vector<Behaviour>& PascalBehaviours() {
 }
 #endif
 
+// Writes program to target and fixes it there with the shipped patterns, answering Yes to all;
+// the log goes to log. Status 1 is a complete run that left instances unchanged.
+void FixWithCompanion(const std::string& program, const std::string& target,
+                      const std::string& log) {
+    WriteBytes(target, program);
+    const std::string out = log + ".out";
+    ASSERT_LE(Companion("fix --yes-all --no-backup --all-files --patterns '" +
+                            std::string(PATTERN_KRV) + "' --log '" + log + "' '" + target + "'",
+                        out),
+              1)
+        << ReadBytes(out);
+}
+
 std::string ProgramPath(const Behaviour& b) {
     return b.dir + "/" + b.fixture;
 }
@@ -268,18 +281,13 @@ TEST_P(FixtureProof, PrintsWrongBeforeRightAfterAndUndoRestoresTheBytes) {
 
     TempDir dir;
     const std::string target = dir / b.fixture;
-    WriteBytes(target, original);
     const std::string log = dir / "KRVFind.Log";
-    ASSERT_LE(Companion("fix --yes-all --no-backup --all-files --patterns '" +
-                            std::string(PATTERN_KRV) + "' --log '" + log + "' '" + target + "'",
-                        dir / "fix.out"),
-              1)
-        << ReadBytes(dir / "fix.out");
+    ASSERT_NO_FATAL_FAILURE(FixWithCompanion(original, target, log));
     const std::string patched = ReadBytes(target);
     EXPECT_EQ(patched.size(), original.size());
     // A fix may also change bytes without changing what is printed (a year expanded the same).
     if (b.original != b.fixed) {
-        EXPECT_NE(patched, original) << ReadBytes(dir / "fix.out");
+        EXPECT_NE(patched, original) << ReadBytes(log + ".out");
     }
 
     for (std::size_t i = 0; i < std::size(Dates); ++i) {
@@ -428,13 +436,8 @@ TEST(MzProof, RelocatedBytesAreNeverFixed) {
 
     TempDir dir;
     const std::string target = dir / "RELOCAT.EXE";
-    WriteBytes(target, original);
     const std::string log = dir / "KRVFind.Log";
-    ASSERT_LE(Companion("fix --yes-all --no-backup --all-files --patterns '" +
-                            std::string(PATTERN_KRV) + "' --log '" + log + "' '" + target + "'",
-                        dir / "fix.out"),
-              1)
-        << ReadBytes(dir / "fix.out");
+    ASSERT_NO_FATAL_FAILURE(FixWithCompanion(original, target, log));
     const std::vector<Reported> reported = ReadLog(log, NamesOf(PATTERN_KRV, PATTERN_SAV));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].Name, "SubAx1900Aam");
