@@ -5,6 +5,8 @@
 
 #include "exe/imagebytes.h"
 
+#include <algorithm>
+
 namespace dw {
 
 namespace {
@@ -46,9 +48,10 @@ std::optional<ExeImage::Layout> ReadMzLayout(ImageBytes& bytes) {
         const std::int64_t offset = WordAt(*table, i);
         const std::int64_t segment = WordAt(*table, i + 2);
         const std::int64_t at = headerSize + segment * ParagraphSize + offset;
-        // A word past the image end lies in memory the program gets, not in the file.
+        // A word past the image end lies in memory the program gets, not in the file; of one
+        // that straddles the end only its first byte is a file byte.
         if (at < imageEnd) {
-            layout.Relocated.push_back({at, at + RelocatedWordSize});
+            layout.Relocated.push_back({at, std::min(at + RelocatedWordSize, imageEnd)});
         }
     }
     return layout;

@@ -91,6 +91,12 @@ TEST(ExeImage, MzLoadModuleAndRelocatedWords) {
               (std::vector<ByteRange>{{base + 0x10, base + 0x12}, {base + 0x204, base + 0x206}}));
     EXPECT_TRUE(image.IsRelocated(base + 0x11, 1));
     EXPECT_FALSE(image.IsRelocated(base + 0x12, 0x100));
+
+    // A word at the image's last byte, which is the file's: only that byte is in the file.
+    const ExeImage atEnd =
+        Classify(dir, "END.EXE", MzProgram(std::string(0x300, '\x90'), {{0x2FF, 0}}));
+    const std::int64_t endBase = static_cast<std::int64_t>(MzHeaderSize(1));
+    EXPECT_EQ(atEnd.Relocated(), (std::vector<ByteRange>{{endBase + 0x2FF, endBase + 0x300}}));
 }
 
 TEST(ExeImage, NeSegmentsAndRelocationChains) {
