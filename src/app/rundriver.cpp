@@ -7,7 +7,9 @@
 #include "platform/files.h"
 #include "run/output.h"
 #include "run/questions.h"
+#include "scan/entrylist.h"
 #include "scan/krvseek.h"
+#include "scan/parallelsearch.h"
 #include "scan/walk.h"
 
 namespace dw {
@@ -85,7 +87,10 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
              const std::string& scanPath, const ShowResult& showResult) {
     GaugeStart(seek, -1);
     seek.AllFiles = !options.OnlyExecFiles;
-    const FileCount count = CountFiles(seek, scanPath);
+    // One walk lists and counts the files; the reference walks again to search.
+    EntryList list;
+    const FileCount count = options.Reference ? CountFiles(seek, scanPath)
+                                              : (list = ListFiles(seek, scanPath)).Count;
     MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
                 static_cast<double>(count.Kilobytes) / 1024.0);
     seek.LoadPatterns(patternFile);
@@ -101,7 +106,11 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
         if (fix) {
             seek.Outputs.OpenOutput(CopyBatchSlot, CopyBatchPath(options));
         }
-        seek.SearchAll(scanPath);
+        if (options.Reference) {
+            seek.SearchAll(scanPath);
+        } else {
+            SearchListed(seek, list, options.Jobs);
+        }
     } catch (...) {
         CloseScanOutputs(seek, fix, options);
         throw;
