@@ -35,10 +35,14 @@ _datewise_cli() {
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
+        -j | --jobs)
+            COMPREPLY=($(compgen -W "1 $(nproc 2> /dev/null)" -- "$cur"))
+            return
+            ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--patterns --log --all-files --no-backup --overwrite-log
-            --overwrite-log= --yes-all --no-all --in-use= --on-copy-error= --on-undo-error= --help' \
+            --overwrite-log= --yes-all --no-all --in-use= --on-copy-error= --on-undo-error= --jobs --reference -j --help' \
             -- "$cur"))
         # An option whose value follows "=" gets no space behind it.
         [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2> /dev/null

@@ -2,6 +2,7 @@
 
 #include "app/paths.h"
 
+#include <charconv>
 #include <map>
 #include <string_view>
 
@@ -35,6 +36,7 @@ struct ValueOption {
 const std::vector<ValueOption> valueOptions = {
     {"--patterns", {}},
     {"--log", {}},
+    {"--jobs", {}},
     {"--in-use",
      {{"indirect", ModalResult::Yes}, {"skip", ModalResult::No}, {"cancel", ModalResult::Cancel}}},
     {"--on-copy-error", {{"cancel", ModalResult::Cancel}, {"ignore", ModalResult::Ignore}}},
@@ -74,7 +76,9 @@ public:
         bool optionsEnded = false;
         for (pos_ = 1; pos_ < args_.size() && error_.empty(); ++pos_) {
             const std::string& arg = args_[pos_];
-            if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            if (!optionsEnded && arg.starts_with("-j")) {
+                ShortJobs(arg);
+            } else if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
                 targets.push_back(arg);
             } else if (arg == "--") {
                 optionsEnded = true;
@@ -108,6 +112,8 @@ private:
             run_.Options.BackupModified = false;
         } else if (arg == "--overwrite-log") {
             run_.Options.OverwriteLog = true;
+        } else if (arg == "--reference") {
+            run_.Options.Reference = true;
         } else if (arg == "--yes-all") {
             yesAll_ = true;
             run_.Given.Modify = ModalResult::OK;
@@ -149,6 +155,8 @@ private:
             } else if (option.name == "--patterns") {
                 run_.Options.PatternFile = value;
                 run_.Options.SearchPatternFile = value;
+            } else if (option.name == "--jobs") {
+                Jobs(value);
             } else {
                 run_.Options.LogFile = value;
             }
@@ -170,6 +178,27 @@ private:
             run_.Options.OverwriteLog = true;
             given.OverwriteLog = choice->second;
         }
+    }
+
+    // -j N or -jN.
+    void ShortJobs(const std::string& arg) {
+        if (arg.size() > 2) {
+            Jobs(arg.substr(2));
+        } else if (pos_ + 1 < args_.size()) {
+            Jobs(args_[++pos_]);
+        } else {
+            error_ = "-j needs a value";
+        }
+    }
+
+    void Jobs(const std::string& value) {
+        int jobs = 0;
+        const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+        if (failure != std::errc() || end != value.data() + value.size() || jobs < 1) {
+            error_ = "\"" + value + "\" is no number of jobs (1 or more)";
+            return;
+        }
+        run_.Options.Jobs = jobs;
     }
 
     const std::vector<std::string>& args_;
@@ -215,6 +244,9 @@ std::string UsageText() {
            "                         answer when a backup or temporary copy fails\n"
            "  --on-undo-error=cancel|ignore\n"
            "                         answer when Undo cannot open a file\n"
+           "  -j N, --jobs N         search on N threads (default: every core); the output is\n"
+           "                         the same for every N\n"
+           "  --reference            search with the plain window loop, to check the fast one\n"
            "\n"
            "A question without an answer is asked when standard input and standard error are a\n"
            "terminal; otherwise the safe answer is taken: no change, or cancel. Standard output\n"
