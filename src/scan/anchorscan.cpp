@@ -75,24 +75,16 @@ AnchorScan::FindCandidatesAvx2(const std::uint8_t* data, std::size_t begin, std:
         seconds[i] = _mm256_set1_epi8(static_cast<char>(anchor.bytes[anchor.second]));
         offsets[i] = anchor.second;
     }
-    bool used[MaxSecondOffset + 1] = {};
-    for (std::size_t i = 0; i < count; ++i) {
-        used[offsets[i]] = true;
-    }
     std::size_t position = begin;
     for (; position + 32 <= end; position += 32) {
-        __m256i loads[MaxSecondOffset + 1];
-        for (std::size_t offset = 0; offset <= MaxSecondOffset; ++offset) {
-            if (used[offset] || offset == 0) {
-                loads[offset] = _mm256_loadu_si256(
-                    reinterpret_cast<const __m256i*>(data + position + offset));
-            }
-        }
+        const std::uint8_t* const at = data + position;
+        const __m256i lead = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         __m256i any = _mm256_setzero_si256();
         for (std::size_t i = 0; i < count; ++i) {
-            any = _mm256_or_si256(
-                any, _mm256_and_si256(_mm256_cmpeq_epi8(loads[0], firsts[i]),
-                                      _mm256_cmpeq_epi8(loads[offsets[i]], seconds[i])));
+            const __m256i later =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + offsets[i]));
+            any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(lead, firsts[i]),
+                                                        _mm256_cmpeq_epi8(later, seconds[i])));
         }
         auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
         while (mask != 0) {
