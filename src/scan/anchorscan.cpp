@@ -61,32 +61,52 @@ void AnchorScan::FindCandidatesPlain(const std::uint8_t* data, std::size_t begin
 }
 
 #ifdef DW_ANCHOR_AVX2
+// Each anchor belongs to one of eight buckets, one bit each. For the first two bytes of every
+// position, four table look-ups by nibble give the buckets whose anchors could begin there; one
+// vector of 32 positions costs the same few instructions however many anchors there are. The
+// nibble tables accept more pairs than the anchors hold, so every candidate is checked whole.
 __attribute__((target("avx2"))) void
 AnchorScan::FindCandidatesAvx2(const std::uint8_t* data, std::size_t begin, std::size_t end,
                                std::vector<std::uint32_t>& out) const {
-    // On the stack: a vector of AVX values would need an allocation aligned for them.
-    __m256i firsts[MaxAnchors];
-    __m256i seconds[MaxAnchors];
-    std::size_t offsets[MaxAnchors];
-    const std::size_t count = anchors_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const Anchor& anchor = anchors_[i];
-        firsts[i] = _mm256_set1_epi8(static_cast<char>(anchor.bytes[0]));
-        seconds[i] = _mm256_set1_epi8(static_cast<char>(anchor.bytes[anchor.second]));
-        offsets[i] = anchor.second;
+    alignas(32) std::uint8_t tables[4][32] = {}; // low and high nibble of byte 0, then of byte 1
+    for (std::size_t i = 0; i < anchors_.size(); ++i) {
+        const std::string& bytes = anchors_[i].bytes;
+        const auto bucket = static_cast<std::uint8_t>(1u << (i % 8));
+        for (std::size_t k = 0; k < 2; ++k) {
+            for (std::size_t nibble = 0; nibble < 16; ++nibble) {
+                // An anchor of one byte takes any byte after it.
+                const auto byte = static_cast<std::uint8_t>(k < bytes.size() ? bytes[k] : 0);
+                const bool any = k >= bytes.size();
+                if (any || (byte & 15) == nibble) {
+                    tables[2 * k][nibble] |= bucket;
+                    tables[2 * k][nibble + 16] |= bucket;
+                }
+                if (any || (byte >> 4) == nibble) {
+                    tables[2 * k + 1][nibble] |= bucket;
+                    tables[2 * k + 1][nibble + 16] |= bucket;
+                }
+            }
+        }
     }
+    const __m256i low0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[0]));
+    const __m256i high0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[1]));
+    const __m256i low1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[2]));
+    const __m256i high1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables[3]));
+    const __m256i nibbles = _mm256_set1_epi8(15);
+    const __m256i zero = _mm256_setzero_si256();
     std::size_t position = begin;
     for (; position + 32 <= end; position += 32) {
-        const std::uint8_t* const at = data + position;
-        const __m256i lead = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        __m256i any = _mm256_setzero_si256();
-        for (std::size_t i = 0; i < count; ++i) {
-            const __m256i later =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + offsets[i]));
-            any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(lead, firsts[i]),
-                                                        _mm256_cmpeq_epi8(later, seconds[i])));
-        }
-        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + position));
+        const __m256i second =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + position + 1));
+        const __m256i buckets0 = _mm256_and_si256(
+            _mm256_shuffle_epi8(low0, _mm256_and_si256(first, nibbles)),
+            _mm256_shuffle_epi8(high0, _mm256_and_si256(_mm256_srli_epi16(first, 4), nibbles)));
+        const __m256i buckets1 = _mm256_and_si256(
+            _mm256_shuffle_epi8(low1, _mm256_and_si256(second, nibbles)),
+            _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(second, 4), nibbles)));
+        const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(buckets0, buckets1), zero);
+        auto mask = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
         while (mask != 0) {
             out.push_back(static_cast<std::uint32_t>(position) +
                           static_cast<std::uint32_t>(std::countr_zero(mask)));

@@ -142,10 +142,20 @@ private:
                                 static_cast<std::size_t>(scanEnd - bufferStart_),
                                 static_cast<std::size_t>(filled),
                                 [this](std::size_t position, std::size_t anchor) {
-                                    hits_[anchor].positions.push_back(
-                                        bufferStart_ + static_cast<std::int64_t>(position));
+                                    const std::int64_t at =
+                                        bufferStart_ + static_cast<std::int64_t>(position);
+                                    hits_[anchor].positions.push_back(at);
+                                    ends_.push_back(
+                                        at + static_cast<std::int64_t>(
+                                                 scan_.anchors_.Length(anchor)));
+                                    starts_.push_back(at);
                                 });
             scanned_ = scanEnd;
+        }
+        if (nextAny_ > 4096) {
+            starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(nextAny_));
+            ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(nextAny_));
+            nextAny_ = 0;
         }
         for (Hits& hits : hits_) {
             // Forget what lies before the window, now and then, so the lists stay small.
@@ -177,9 +187,15 @@ private:
         return at + length <= windowStart_ + n_ ? static_cast<int>(at - windowStart_) : -1;
     }
 
+    // Whether any anchor stands whole in the window: the hits of all anchors in the order of
+    // their starts, so a window without one costs a comparison or two.
     bool AnyAnchorInWindow() {
-        for (std::size_t anchor = 0; anchor < hits_.size(); ++anchor) {
-            if (FirstHit(static_cast<int>(anchor)) >= 0) {
+        while (nextAny_ < starts_.size() && starts_[nextAny_] < windowStart_) {
+            ++nextAny_;
+        }
+        const std::int64_t windowEnd = windowStart_ + n_;
+        for (std::size_t i = nextAny_; i < starts_.size() && starts_[i] < windowEnd; ++i) {
+            if (ends_[i] <= windowEnd) {
                 return true;
             }
         }
@@ -189,6 +205,9 @@ private:
     FastScan& scan_;
     File& file_;
     std::vector<Hits> hits_; // per anchor
+    std::vector<std::int64_t> starts_; // every anchor's hits, rising
+    std::vector<std::int64_t> ends_;   // where each of them ends
+    std::size_t nextAny_ = 0;          // the first not before the window
     std::int64_t bufferStart_ = 0; // file offset of buffer byte 0
     std::int64_t bufferEnd_ = 0;   // file offset past the last byte held
     std::int64_t scanned_ = 0;     // anchors are known for starts before this

@@ -80,7 +80,8 @@ public:
         slot.ready = false;
         taken_ = index + 1;
         lock.unlock();
-        room_.notify_all();
+        room_.notify_one(); // one slot came free
+
         return scan;
     }
 
