@@ -31,13 +31,14 @@ void LogInstance(const std::string& path, std::int64_t position, const std::stri
     } else {
         MessageLine(seek, "%3d %s,%d%s", seek.InstancesFound, path, position, note);
     }
-    seek.Outputs.WriteOutputFmt(LogSlot, "Find In %s at %d, (%s)", path, position, match.Name);
-    seek.Outputs.WriteOutputLine(LogSlot, found);
+    // The record goes out in one write: it lands whole or the run ends with the error, never
+    // half a record followed by the next.
+    std::string record = Format("Find In %s at %d, (%s)", {path, position, match.Name});
+    record.append("\r\n").append(found).append("\r\n");
     if (!replacement.empty()) {
-        seek.Outputs.WriteOutputLine(LogSlot, "Repl With ");
-        seek.Outputs.WriteOutputLine(LogSlot, replacement);
+        record.append("Repl With \r\n").append(replacement).append("\r\n");
     }
-    seek.Outputs.WriteOutputLine(LogSlot, "");
+    seek.Outputs.WriteOutputText(LogSlot, record); // ends it with the empty line's CR LF
 }
 
 } // namespace dw
