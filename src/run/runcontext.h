@@ -40,6 +40,19 @@ public:
     // every piece.
     std::chrono::nanoseconds ProgressInterval = DefaultProgressInterval;
 
+    // Whether the walk's status line is due again: at most once per ProgressInterval, the first
+    // time always. A walk over many small files would otherwise spend its time on a line that
+    // nobody can read.
+    bool StatusDue() {
+        const auto now = std::chrono::steady_clock::now();
+        if (statusShown_ && now - lastStatus_ < ProgressInterval) {
+            return false;
+        }
+        statusShown_ = true;
+        lastStatus_ = now;
+        return true;
+    }
+
     // The gauge: Total stands for 100 %, Done is what is finished, Percent what it shows now.
     struct GaugeState {
         std::int64_t Total = 0;
@@ -52,6 +65,8 @@ private:
     Display* display_ = nullptr;
     Questions* questions_ = nullptr;
     std::atomic<bool> stopRequested_{false};
+    bool statusShown_ = false;
+    std::chrono::steady_clock::time_point lastStatus_{};
 };
 
 } // namespace dw

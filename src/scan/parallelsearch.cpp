@@ -170,9 +170,8 @@ std::int64_t SearchFiles(TKRVSeek& seek, const EntryList& list, int jobs) {
     for (std::size_t i = 0; i < list.Files.size(); ++i) {
         const ListedFile& file = list.Files[i];
         const bool due = i == 0 || clock.Due();
-        if (due) {
+        if (seek.StatusDue()) {
             StatusText(seek, "File \"%s\"", file.FullName);
-            clock.Restart();
         }
         if (seek.StopRequested()) {
             break;

@@ -41,7 +41,9 @@ std::int64_t WalkDir(RunContext& run, const std::string& directory, std::string_
     for (const FileInfo& entry : FindEntries(directory, mask, faAnyFile)) {
         const std::string fullName = directory + entry.Name;
         if (accept(fullName, entry) > 0) {
-            StatusText(run, "File \"%s\"", fullName);
+            if (run.StatusDue()) {
+                StatusText(run, "File \"%s\"", fullName);
+            }
             sum += visit(fullName, entry);
             GaugeAdvance(run, entry.Size / 1024);
         }
@@ -52,7 +54,9 @@ std::int64_t WalkDir(RunContext& run, const std::string& directory, std::string_
     for (const FileInfo& entry : FindEntries(directory, "*.*", faDirectory)) {
         if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
             const std::string subdirectory = directory + entry.Name + PathDelim;
-            StatusText(run, "Directory \"%s\"", subdirectory);
+            if (run.StatusDue()) {
+                StatusText(run, "Directory \"%s\"", subdirectory);
+            }
             sum += WalkDir(run, subdirectory, mask, visit, accept);
         }
         if (run.StopRequested()) {
