@@ -18,6 +18,7 @@ case "$what" in
             libunicorn-dev
             xvfb xauth poppler-utils faketime dosbox
             groff-base desktop-file-utils appstream dpkg-dev fakeroot file
+            time python3
             fonts-wine libwine:i386
             bcc bin86 elks-libc
         )

@@ -89,8 +89,8 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     seek.AllFiles = !options.OnlyExecFiles;
     // One walk lists and counts the files; the reference walks again to search.
     EntryList list;
-    const FileCount count = options.Reference ? CountFiles(seek, scanPath)
-                                              : (list = ListFiles(seek, scanPath)).Count;
+    const FileCount count =
+        options.Reference ? CountFiles(seek, scanPath) : (list = ListFiles(seek, scanPath)).Count;
     MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
                 static_cast<double>(count.Kilobytes) / 1024.0);
     seek.LoadPatterns(patternFile);

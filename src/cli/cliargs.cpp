@@ -193,7 +193,8 @@ private:
 
     void Jobs(const std::string& value) {
         int jobs = 0;
-        const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+        const auto [end, failure] =
+            std::from_chars(value.data(), value.data() + value.size(), jobs);
         if (failure != std::errc() || end != value.data() + value.size() || jobs < 1) {
             error_ = "\"" + value + "\" is no number of jobs (1 or more)";
             return;

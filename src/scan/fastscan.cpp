@@ -60,8 +60,7 @@ public:
     Pass(FastScan& scan, File& file) : scan_(scan), file_(file), hits_(scan.anchors_.Count()) {}
 
     // False: a read failed.
-    template <class Stopped>
-    bool Run(const Stopped& stopped, FileScan& result) {
+    template <class Stopped> bool Run(const Stopped& stopped, FileScan& result) {
         const int threshold = scan_.refillThreshold_;
         const int span = scan_.span_;
         for (;;) {
@@ -121,8 +120,7 @@ private:
         const std::int64_t keep = bufferEnd_ - windowStart_;
         std::copy_n(buffer.begin() + (windowStart_ - bufferStart_), keep, buffer.begin());
         bufferStart_ = windowStart_;
-        const auto room =
-            static_cast<std::int64_t>(buffer.size() - AnchorScan::ReadPastEnd) - keep;
+        const auto room = static_cast<std::int64_t>(buffer.size() - AnchorScan::ReadPastEnd) - keep;
         std::int64_t filled = keep;
         while (filled - keep < std::min(room, BlockSize) && !atEnd_) {
             const std::int64_t got =
@@ -138,18 +136,15 @@ private:
         const std::int64_t scanEnd = atEnd_ ? bufferEnd_ : bufferEnd_ - longest + 1;
         scanned_ = std::max(scanned_, bufferStart_); // what lies before the window is not needed
         if (scanEnd > scanned_) {
-            scan_.anchors_.Find(buffer.data(), static_cast<std::size_t>(scanned_ - bufferStart_),
-                                static_cast<std::size_t>(scanEnd - bufferStart_),
-                                static_cast<std::size_t>(filled),
-                                [this](std::size_t position, std::size_t anchor) {
-                                    const std::int64_t at =
-                                        bufferStart_ + static_cast<std::int64_t>(position);
-                                    hits_[anchor].positions.push_back(at);
-                                    ends_.push_back(
-                                        at + static_cast<std::int64_t>(
-                                                 scan_.anchors_.Length(anchor)));
-                                    starts_.push_back(at);
-                                });
+            scan_.anchors_.Find(
+                buffer.data(), static_cast<std::size_t>(scanned_ - bufferStart_),
+                static_cast<std::size_t>(scanEnd - bufferStart_), static_cast<std::size_t>(filled),
+                [this](std::size_t position, std::size_t anchor) {
+                    const std::int64_t at = bufferStart_ + static_cast<std::int64_t>(position);
+                    hits_[anchor].positions.push_back(at);
+                    ends_.push_back(at + static_cast<std::int64_t>(scan_.anchors_.Length(anchor)));
+                    starts_.push_back(at);
+                });
             scanned_ = scanEnd;
         }
         if (nextAny_ > 4096) {
@@ -204,13 +199,13 @@ private:
 
     FastScan& scan_;
     File& file_;
-    std::vector<Hits> hits_; // per anchor
+    std::vector<Hits> hits_;           // per anchor
     std::vector<std::int64_t> starts_; // every anchor's hits, rising
     std::vector<std::int64_t> ends_;   // where each of them ends
     std::size_t nextAny_ = 0;          // the first not before the window
-    std::int64_t bufferStart_ = 0; // file offset of buffer byte 0
-    std::int64_t bufferEnd_ = 0;   // file offset past the last byte held
-    std::int64_t scanned_ = 0;     // anchors are known for starts before this
+    std::int64_t bufferStart_ = 0;     // file offset of buffer byte 0
+    std::int64_t bufferEnd_ = 0;       // file offset past the last byte held
+    std::int64_t scanned_ = 0;         // anchors are known for starts before this
     bool atEnd_ = false;
     std::int64_t windowStart_ = 0;
     int n_ = 0;

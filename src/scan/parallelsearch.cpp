@@ -7,6 +7,7 @@
 #include "scan/krvseek.h"
 #include "scan/summary.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -21,8 +22,11 @@ namespace {
 // A result never holds more instances than this: a file with more is searched again by the
 // writer, so memory stays bounded by the jobs and the window, not by a file's instances.
 constexpr std::size_t MaxHeldInstances = 4096;
-// Results a worker may run ahead of the writer, per job.
-constexpr std::size_t SlotsPerJob = 8;
+// Results the workers may hold ahead of the writer, per job.
+constexpr std::size_t SlotsPerJob = 64;
+// A worker's run of files: small files together, up to this many bytes or files.
+constexpr std::int64_t ChunkBytes = 256 * 1024;
+constexpr std::size_t MaxFilesPerChunk = 32;
 
 FileScan Bounded(FileScan scan) {
     if (scan.Instances.size() > MaxHeldInstances) {
@@ -79,9 +83,13 @@ public:
         FileScan scan = std::move(slot.scan);
         slot.ready = false;
         taken_ = index + 1;
+        // Waiting workers go on once there is room for a whole run of files again, not for
+        // every slot the writer frees.
+        const bool roomForARun = Room() == MaxFilesPerChunk;
         lock.unlock();
-        room_.notify_one(); // one slot came free
-
+        if (roomForARun) {
+            room_.notify_all();
+        }
         return scan;
     }
 
@@ -91,35 +99,63 @@ private:
         bool ready = false;
     };
 
+    // Slots neither taken by a worker nor waiting for the writer.
+    std::size_t Room() const { return taken_ + slots_.size() - next_; }
+
+    // A worker takes a run of small files at a time and hands their results on together: one
+    // lock and one wake-up for the run instead of one for every file.
+    std::size_t ChunkFrom(std::size_t first) const {
+        const std::size_t limit =
+            std::min({list_.Files.size(), taken_ + slots_.size(), first + MaxFilesPerChunk});
+        std::size_t end = first;
+        std::int64_t bytes = 0;
+        while (end < limit && (end == first || bytes < ChunkBytes)) {
+            bytes += list_.Files[end].Entry.Size;
+            ++end;
+        }
+        return end;
+    }
+
     void Work(FastScan& scanner) {
+        std::vector<FileScan> scans;
         for (;;) {
-            std::size_t index = 0;
+            std::size_t first = 0;
+            std::size_t end = 0;
             {
                 std::unique_lock lock(mutex_);
                 room_.wait(lock, [this] {
-                    return abandoned_ || next_ >= list_.Files.size() ||
-                           next_ < taken_ + slots_.size();
+                    return abandoned_ || next_ >= list_.Files.size() || Room() >= MaxFilesPerChunk;
                 });
                 if (abandoned_ || next_ >= list_.Files.size()) {
                     return;
                 }
-                index = next_++;
+                first = next_;
+                end = ChunkFrom(first);
+                next_ = end;
             }
-            const ListedFile& file = list_.Files[index];
-            FileScan scan;
-            try {
-                scan = Bounded(scanner.Scan(file.FullName, file.Entry, seek_, &abandonedFlag_));
-            } catch (...) {
-                scan = FileScan{};
-                scan.NeedsReference = true; // the writer's search meets the same error and says so
+            scans.clear();
+            for (std::size_t index = first; index < end; ++index) {
+                scans.push_back(ScanOne(scanner, list_.Files[index]));
             }
             {
                 const std::lock_guard lock(mutex_);
-                Slot& slot = slots_[index % slots_.size()];
-                slot.scan = std::move(scan);
-                slot.ready = true;
+                for (std::size_t index = first; index < end; ++index) {
+                    Slot& slot = slots_[index % slots_.size()];
+                    slot.scan = std::move(scans[index - first]);
+                    slot.ready = true;
+                }
             }
             ready_.notify_one();
+        }
+    }
+
+    FileScan ScanOne(FastScan& scanner, const ListedFile& file) {
+        try {
+            return Bounded(scanner.Scan(file.FullName, file.Entry, seek_, &abandonedFlag_));
+        } catch (...) {
+            FileScan scan;
+            scan.NeedsReference = true; // the writer's search meets the same error and says so
+            return scan;
         }
     }
 

@@ -63,8 +63,7 @@ int SpanOf(const TKRVSeek& seek) {
 class FileSearch {
 public:
     FileSearch(TKRVSeek& seek, const std::string& fileName, const FileInfo& entry)
-        : seek_(seek), span_(SpanOf(seek)),
-          refillThreshold_(RefillThreshold(span_)),
+        : seek_(seek), span_(SpanOf(seek)), refillThreshold_(RefillThreshold(span_)),
           window_(static_cast<std::size_t>(WindowCapacity(span_))),
           progressClock_(seek.ProgressInterval) {
         state_.FileName = fileName;
@@ -81,13 +80,12 @@ public:
         try {
             while (n_ >= refillThreshold_ || Refill()) {
                 std::uint8_t* const window = window_.data();
-                const Instance found = FindNextInstance(
-                    seek_.SchemeList, seek_.MatchList, window, n_, span_,
-                    [window, this](std::size_t, const TMMatch& scheme) {
-                        return scheme.FindLiteral(window, n_);
-                    });
-                Drop(found.Match == nullptr ? AdvanceOverNothing(n_, span_)
-                                            : TakeInstance(found));
+                const Instance found =
+                    FindNextInstance(seek_.SchemeList, seek_.MatchList, window, n_, span_,
+                                     [window, this](std::size_t, const TMMatch& scheme) {
+                                         return scheme.FindLiteral(window, n_);
+                                     });
+                Drop(found.Match == nullptr ? AdvanceOverNothing(n_, span_) : TakeInstance(found));
             }
             ShowPendingProgress();
         } catch (...) {

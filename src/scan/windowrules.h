@@ -13,11 +13,11 @@
 
 namespace dw {
 
-inline constexpr int ReadSize = 1024;           // one piece of the window
-inline constexpr int MinRefillThreshold = 256;  // a piece is read while fewer bytes remain
-inline constexpr int MinOverlap = 255;          // the window keeps at least this much room
-inline constexpr int ContextBefore = 32;        // bytes shown before an instance
-inline constexpr int FoundContextLength = 80;   // bytes the found context shows at least
+inline constexpr int ReadSize = 1024;               // one piece of the window
+inline constexpr int MinRefillThreshold = 256;      // a piece is read while fewer bytes remain
+inline constexpr int MinOverlap = 255;              // the window keeps at least this much room
+inline constexpr int ContextBefore = 32;            // bytes shown before an instance
+inline constexpr int FoundContextLength = 80;       // bytes the found context shows at least
 inline constexpr std::size_t SchemeGroupCount = 16; // one bit of SchemeMask per scheme record
 
 using PatternList = std::vector<std::unique_ptr<TMMatch>>;

@@ -30,6 +30,8 @@ const std::vector<ArgsCase> argsCases = {
          EXPECT_TRUE(run.Options.OnlyExecFiles);
          EXPECT_TRUE(run.Options.BackupModified);
          EXPECT_FALSE(run.Options.OverwriteLog);
+         EXPECT_EQ(run.Options.Jobs, 0); // every core
+         EXPECT_FALSE(run.Options.Reference);
          EXPECT_FALSE(run.Given.Modify || run.Given.InUse || run.Given.CopyError ||
                       run.Given.UndoError || run.Given.OverwriteLog);
      }},
@@ -71,6 +73,34 @@ const std::vector<ArgsCase> argsCases = {
          EXPECT_EQ(run.Command, ScanCommand::Undo);
          EXPECT_EQ(run.Target, "--odd-name");
      }},
+    {"jobs_in_every_spelling",
+     {"search", "-j", "3", "a", "--reference"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Options.Jobs, 3);
+         EXPECT_TRUE(run.Options.Reference);
+     }},
+    {"jobs_joined",
+     {"search", "-j12", "a"},
+     "",
+     [](const Invocation& run) { EXPECT_EQ(run.Options.Jobs, 12); }},
+    {"jobs_long",
+     {"search", "--jobs=1", "a"},
+     "",
+     [](const Invocation& run) { EXPECT_EQ(run.Options.Jobs, 1); }},
+    {"jobs_long_apart",
+     {"search", "a", "--jobs", "7"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Options.Jobs, 7);
+         EXPECT_EQ(run.Target, "a");
+     }},
+    {"jobs_zero", {"search", "-j", "0", "a"}, "\"0\" is no number of jobs (1 or more)", {}},
+    {"jobs_not_a_number",
+     {"search", "--jobs=4x", "a"},
+     "\"4x\" is no number of jobs (1 or more)",
+     {}},
+    {"jobs_without_value", {"search", "a", "-j"}, "-j needs a value", {}},
     {"no_command", {}, "no command given", {}},
     {"unknown_command", {"repair", "x"}, "unknown command \"repair\"", {}},
     {"no_target", {"search", "--all-files"}, "no target given", {}},

@@ -3,9 +3,9 @@
 // patterns and trees and on a sample of the machine's own binaries.
 
 #include "app/rundriver.h"
+#include "pattern/patterns.h"
 #include "platform/files.h"
 #include "platform/writefault.h"
-#include "pattern/patterns.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"
@@ -57,8 +57,8 @@ std::string Described(const InstanceReport& r, const std::string& root) {
     std::ostringstream out;
     out << Unrooted(r.Path, root) << ' ' << r.MatchOffset << ' ' << r.ContextPosition << ' '
         << r.MatchIndex << ' ' << r.MatchName << ' ' << testing::Hex(r.FoundBytes) << ' '
-        << testing::Hex(r.WrittenBytes) << ' ' << r.FileFormat << ' '
-        << static_cast<int>(r.Outcome) << ' ' << r.Reason;
+        << testing::Hex(r.WrittenBytes) << ' ' << r.FileFormat << ' ' << static_cast<int>(r.Outcome)
+        << ' ' << r.Reason;
     return out.str();
 }
 
@@ -203,8 +203,8 @@ public:
         }
         for (const std::size_t at : around) {
             for (int k = 0; k < 3; ++k) {
-                const std::string& anchor = anchors_[static_cast<std::size_t>(
-                    Below(static_cast<int>(anchors_.size())))];
+                const std::string& anchor =
+                    anchors_[static_cast<std::size_t>(Below(static_cast<int>(anchors_.size())))];
                 const std::size_t shifted = at + static_cast<std::size_t>(Below(9));
                 const std::size_t place = shifted >= 4 ? shifted - 4 : 0;
                 if (place + anchor.size() <= data.size()) {
@@ -228,8 +228,7 @@ private:
         return bytes;
     }
 
-    template <class Token>
-    void Wildcard(Token& token, bool leading) {
+    template <class Token> void Wildcard(Token& token, bool leading) {
         switch (Below(leading ? 3 : 5)) {
         case 0:
             token("??", 1);
@@ -264,9 +263,9 @@ private:
 };
 
 // Sizes around a piece, the refill threshold, the window and a block of the fast path.
-const std::vector<std::size_t> Sizes = {8,    9,     200,   255,    256,    1023,   1024,
-                                        1025, 1279,  2047,  2048,   5000,   65536,  131071,
-                                        131072, 131073, 131072 + 1300, 300000};
+const std::vector<std::size_t> Sizes = {8,     9,      200,    255,    256,           1023,
+                                        1024,  1025,   1279,   2047,   2048,          5000,
+                                        65536, 131071, 131072, 131073, 131072 + 1300, 300000};
 
 std::vector<std::size_t> Edges(std::size_t size) {
     std::vector<std::size_t> offsets;
@@ -390,11 +389,10 @@ TEST(ParallelWriter, WhatAStoppedRunReportedIsAPrefixOfTheSequentialOutput) {
             const std::vector<std::string> shown = withoutSummary(stopped.messages);
             ASSERT_LT(shown.size(), all.size());
             EXPECT_TRUE(std::equal(shown.begin(), shown.end(), all.begin()));
-            EXPECT_EQ(stopped.reports,
-                      std::vector<std::string>(whole.reports.begin(),
-                                               whole.reports.begin() +
-                                                   static_cast<std::ptrdiff_t>(
-                                                       stopped.reports.size())));
+            EXPECT_EQ(stopped.reports, std::vector<std::string>(whole.reports.begin(),
+                                                                whole.reports.begin() +
+                                                                    static_cast<std::ptrdiff_t>(
+                                                                        stopped.reports.size())));
             EXPECT_EQ(whole.log.compare(0, stopped.log.size(), stopped.log), 0);
         }
     }
@@ -404,8 +402,8 @@ TEST(ParallelWriter, WhatAStoppedRunReportedIsAPrefixOfTheSequentialOutput) {
 // quick; every file the sample takes is compared whole.
 Tree SampleOfSystemBinaries(std::size_t files, std::uintmax_t maxSize) {
     Tree tree;
-    for (const char* dir : {"/usr/bin", "/usr/lib/x86_64-linux-gnu",
-                            "/usr/lib/i386-linux-gnu/wine"}) {
+    for (const char* dir :
+         {"/usr/bin", "/usr/lib/x86_64-linux-gnu", "/usr/lib/i386-linux-gnu/wine"}) {
         std::error_code error;
         std::vector<std::filesystem::path> found;
         for (auto it = std::filesystem::recursive_directory_iterator(dir, error);

@@ -4,8 +4,8 @@
 #include "support/recordingdisplay.h"
 #include "support/tempdir.h"
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <unistd.h>
