@@ -12,7 +12,7 @@ namespace dw {
 
 namespace {
 
-// The second byte compared is the anchor's last within reach of one vector load past the first.
+// The plain loop compares, besides the first byte, the anchor's last within a few bytes of it.
 constexpr std::size_t MaxSecondOffset = 7;
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 
 // Finding every place where an anchor (a scheme record's bytes) stands in a large block, for all
-// anchors in one pass: a vector compare of two bytes of each anchor over 32 positions at a time,
-// then a byte-for-byte check of the few candidates that pass.
+// anchors in one pass: nibble tables test the first two bytes of 32 positions at a time against
+// every anchor at once (a plain loop where the processor has no AVX2), then the few candidates
+// that pass are checked byte for byte.
 
 #include <cstddef>
 #include <cstdint>
