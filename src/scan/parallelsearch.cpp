@@ -20,8 +20,10 @@ namespace dw {
 namespace {
 
 // A result never holds more instances than this: a file with more is searched again by the
-// writer, so memory stays bounded by the jobs and the window, not by a file's instances.
+// writer. And the workers wait while the results ahead of the writer hold more than
+// MaxHeldTotal, so memory stays bounded by the jobs and the window, not by the instances.
 constexpr std::size_t MaxHeldInstances = 4096;
+constexpr std::size_t MaxHeldTotal = 65536; // some 20 MB of found contexts
 // Results the workers may hold ahead of the writer, per job.
 constexpr std::size_t SlotsPerJob = 64;
 // A worker's run of files: small files together, up to this many bytes or files.
@@ -83,11 +85,13 @@ public:
         FileScan scan = std::move(slot.scan);
         slot.ready = false;
         taken_ = index + 1;
+        const bool wasFull = held_ >= MaxHeldTotal;
+        held_ -= scan.Instances.size();
         // Waiting workers go on once there is room for a whole run of files again, not for
         // every slot the writer frees.
-        const bool roomForARun = Room() == MaxFilesPerChunk;
+        const bool room = Room() == MaxFilesPerChunk || (wasFull && held_ < MaxHeldTotal);
         lock.unlock();
-        if (roomForARun) {
+        if (room) {
             room_.notify_all();
         }
         return scan;
@@ -124,7 +128,8 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 room_.wait(lock, [this] {
-                    return abandoned_ || next_ >= list_.Files.size() || Room() >= MaxFilesPerChunk;
+                    return abandoned_ || next_ >= list_.Files.size() ||
+                           (Room() >= MaxFilesPerChunk && held_ < MaxHeldTotal);
                 });
                 if (abandoned_ || next_ >= list_.Files.size()) {
                     return;
@@ -141,6 +146,7 @@ private:
                 const std::lock_guard lock(mutex_);
                 for (std::size_t index = first; index < end; ++index) {
                     Slot& slot = slots_[index % slots_.size()];
+                    held_ += scans[index - first].Instances.size();
                     slot.scan = std::move(scans[index - first]);
                     slot.ready = true;
                 }
@@ -167,6 +173,7 @@ private:
     std::vector<Slot> slots_;
     std::size_t next_ = 0;  // the next file a worker takes
     std::size_t taken_ = 0; // files the writer has taken
+    std::size_t held_ = 0;  // instances in results the writer has not taken
     bool abandoned_ = false;
     std::atomic<bool> abandonedFlag_{false}; // abandoned_, for the pieces of a file in progress
     std::vector<std::thread> threads_;
