@@ -18,7 +18,7 @@ case "$what" in
             libunicorn-dev
             xvfb xauth poppler-utils faketime dosbox
             groff-base desktop-file-utils appstream dpkg-dev fakeroot file
-            python3
+            time python3
             fonts-wine libwine:i386
             bcc bin86 elks-libc
             clang-14 libclang-rt-14-dev

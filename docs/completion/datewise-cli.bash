@@ -38,11 +38,16 @@ _datewise_cli() {
         --max-depth)
             return
             ;;
+        -j | --jobs)
+            COMPREPLY=($(compgen -W "1 $(nproc 2> /dev/null)" -- "$cur"))
+            return
+            ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--patterns --log --all-files --no-backup --overwrite-log
             --overwrite-log= --yes-all --no-all --in-use= --on-copy-error= --on-undo-error=
-            --files-from --null --max-depth --json --quiet --help --version -0 -q -h -V' \
+            --files-from --null --max-depth --json --quiet --jobs --reference --help --version
+            -0 -q -j -h -V' \
             -- "$cur"))
         # An option whose value follows "=" gets no space behind it.
         [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2> /dev/null

@@ -10,7 +10,9 @@
 #include "platform/files.h"
 #include "run/output.h"
 #include "run/questions.h"
+#include "scan/entrylist.h"
 #include "scan/krvseek.h"
+#include "scan/parallelsearch.h"
 #include "scan/walk.h"
 
 namespace dw {
@@ -96,7 +98,10 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     if (fix) {
         seek.Outputs.Own.Exclude(CopyBatchPath(options));
     }
-    const FileCount count = CountFiles(seek, scanPath);
+    // One walk lists and counts the files; the reference walks again to search.
+    EntryList list;
+    const FileCount count =
+        options.Reference ? CountFiles(seek, scanPath) : (list = ListFiles(seek, scanPath)).Count;
     MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
                 static_cast<double>(count.Kilobytes) / 1024.0);
     seek.LoadPatterns(patternFile);
@@ -117,7 +122,11 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
         if (fix) {
             seek.Outputs.OpenOutput(CopyBatchSlot, CopyBatchPath(options));
         }
-        seek.SearchAll(scanPath);
+        if (options.Reference) {
+            seek.SearchAll(scanPath);
+        } else {
+            SearchListed(seek, list, options.Jobs);
+        }
     } catch (...) {
         CloseScanOutputs(seek, fix, options);
         throw;

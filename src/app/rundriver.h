@@ -18,6 +18,8 @@ struct RunOptions {
     bool OnlyExecFiles = true;
     bool BackupModified = true;
     bool OverwriteLog = false;
+    int Jobs = 0;           // search threads; 0: the available cores, 1: no thread of its own
+    bool Reference = false; // the plain window loop over a second walk, to check the fast path
 };
 
 enum class ScanCommand { Fix, Search, WideSearch, Undo };

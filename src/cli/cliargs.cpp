@@ -81,6 +81,17 @@ std::string NonEmpty(std::string_view option, const std::string& value,
     return {};
 }
 
+std::string Jobs(const std::string& value, int& into) {
+    int jobs = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, jobs);
+    if (value.empty() || error != std::errc() || stop != end || jobs < 1) {
+        return "\"" + value + "\" is no number of jobs (1 or more)";
+    }
+    into = jobs;
+    return {};
+}
+
 std::string Levels(const std::string& value, int& into) {
     const char* end = value.data() + value.size();
     const auto [stop, error] = std::from_chars(value.data(), end, into);
@@ -110,6 +121,10 @@ const OptionSpec optionSpecs[] = {
      [](Settings& s, const std::string&) { return s.run.NullSeparated = true, std::string(); }},
     {"max-depth", '\0', Takes::Value,
      [](Settings& s, const std::string& v) { return Levels(v, s.run.MaxDepth); }},
+    {"jobs", 'j', Takes::Value,
+     [](Settings& s, const std::string& v) { return Jobs(v, s.run.Options.Jobs); }},
+    {"reference", '\0', Takes::Nothing,
+     [](Settings& s, const std::string&) { return s.run.Options.Reference = true, std::string(); }},
     {"patterns", '\0', Takes::Value,
      [](Settings& s, const std::string& v) { return NonEmpty("patterns", v, s.patterns); }},
     {"log", '\0', Takes::Value,
@@ -341,6 +356,9 @@ std::string UsageText() {
            "                         input)\n"
            "  -0, --null             the names in the --files-from file end with NUL\n"
            "  --max-depth N          enter at most N levels of subdirectories (0: none)\n"
+           "  -j N, --jobs N         search on N threads (default: every core); the output is\n"
+           "                         the same for every N\n"
+           "  --reference            search with the plain window loop, to check the fast one\n"
            "  --json                 one JSON object a line for each instance, restored record\n"
            "                         and the summary, instead of the message-area lines\n"
            "  -q, --quiet            print nothing on standard output; the exit status tells\n"

@@ -47,6 +47,19 @@ public:
     // every piece.
     std::chrono::nanoseconds ProgressInterval = DefaultProgressInterval;
 
+    // Whether the walk's status line is due again: at most once per ProgressInterval, the first
+    // time always. A walk over many small files would otherwise spend its time on a line that
+    // nobody can read.
+    bool StatusDue() {
+        const auto now = std::chrono::steady_clock::now();
+        if (statusShown_ && now - lastStatus_ < ProgressInterval) {
+            return false;
+        }
+        statusShown_ = true;
+        lastStatus_ = now;
+        return true;
+    }
+
     // The gauge: Total stands for 100 %, Done is what is finished, Percent what it shows now.
     // Written by the run's thread; a window may read them from its own for its figures.
     struct GaugeState {
@@ -69,6 +82,8 @@ private:
     static constexpr unsigned StopBit = 1;
     static constexpr unsigned StickyBit = 2;
     std::atomic<unsigned> stop_{0};
+    bool statusShown_ = false;
+    std::chrono::steady_clock::time_point lastStatus_{};
 };
 
 } // namespace dw

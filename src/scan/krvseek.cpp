@@ -8,7 +8,8 @@ void TKRVSeek::ZeroCounters() {
     InstancesFound = 0;
     InstancesModified = 0;
     FilesModified = 0;
-    UnreadableEntries = 0;
+    // UnreadableEntries belongs to the whole command: its listing walk reports before the search
+    // zeroes these, and RunCommand starts it afresh.
 }
 
 } // namespace dw

@@ -7,8 +7,10 @@
 #include "run/progressclock.h"
 #include "run/questions.h"
 #include "scan/fixing.h"
+#include "scan/foundinstance.h"
 #include "scan/krvseek.h"
 #include "scan/skipreport.h"
+#include "scan/windowrules.h"
 
 #include <algorithm>
 #include <optional>
@@ -18,12 +20,6 @@ namespace dw {
 
 namespace {
 
-constexpr int ReadSize = 1024;
-constexpr int MinRefillThreshold = 256;
-constexpr int MinOverlap = 255;
-constexpr int ContextBefore = 32;
-constexpr int FoundContextLength = 80;
-constexpr int SchemeGroupCount = 16;   // one bit of SchemeMask per scheme record
 constexpr int MaxInstructionTail = 15; // the longest x86 instruction
 
 // Serves the pieces of the search from larger reads: one system call per 64 KB instead of a seek
@@ -62,58 +58,18 @@ private:
     std::int64_t size_ = 0;
 };
 
-struct Instance {
-    int Position = -1; // window index
-    TMMatch* Match = nullptr;
-    int MatchIndex = -1; // in MatchList
-};
-
 // The window rules: how far back a match may reach from its anchor and how much of the window
-// must stay for an instance that crosses its end. Gaps make a match longer than its elements.
-int WindowSpan(const TKRVSeek& seek) {
-    return std::max(seek.MaxMatchSpan, seek.MaxMatchLength);
-}
-
-// The instance that begins first in the window. At equal starts the earlier scheme record, then the
-// earlier match record (longest first) wins. Taking the first group's find instead would step over
-// an earlier instance of a later group, and that instance would never be reported or fixed.
-Instance FindNextInstance(const TKRVSeek& seek, std::uint8_t* window, int n, int span) {
-    Instance best;
-    for (std::size_t j = 0; j < seek.SchemeList.size() && j < SchemeGroupCount; ++j) {
-        const TMMatch& scheme = *seek.SchemeList[j];
-        const int r = scheme.FindLiteral(window, n);
-        if (r < 0) {
-            continue;
-        }
-        const auto bit = static_cast<std::uint16_t>(1u << j);
-        // No instance of this group begins before start, so it cannot beat one found there.
-        const int start = std::max(r - span - scheme.ElementCount, 0);
-        if (best.Match != nullptr && best.Position <= start) {
-            continue;
-        }
-        for (std::size_t i = 0; i < seek.MatchList.size(); ++i) {
-            TMMatch& match = *seek.MatchList[i];
-            if ((match.SchemeMask & bit) == 0) {
-                continue;
-            }
-            const int k = match.FindMatch(window + start, n - start);
-            if (k >= 0 && (best.Match == nullptr || start + k < best.Position)) {
-                best = {start + k, &match, static_cast<int>(i)};
-            }
-        }
-    }
-    // A record tried again in a later group finds the same lowest start or a lower one, so the
-    // variables it holds are those of the instance taken.
-    return best;
+// must stay for an instance that crosses its end.
+int SpanOf(const TKRVSeek& seek) {
+    return WindowSpan(seek.MaxMatchSpan, seek.MaxMatchLength);
 }
 
 // The search of one file: its window, its place in the file and what it did to the file.
 class FileSearch {
 public:
     FileSearch(TKRVSeek& seek, const std::string& fileName, const FileInfo& entry)
-        : seek_(seek), span_(WindowSpan(seek)),
-          refillThreshold_(std::max(MinRefillThreshold, span_ + 1)), fileName_(fileName),
-          window_(static_cast<std::size_t>(std::max(MinOverlap, span_) + ReadSize)),
+        : seek_(seek), span_(SpanOf(seek)), refillThreshold_(RefillThreshold(span_)),
+          fileName_(fileName), window_(static_cast<std::size_t>(WindowCapacity(span_))),
           progressClock_(seek.ProgressInterval) {
         state_.FileName = fileName;
         state_.Entry = entry;
@@ -144,8 +100,13 @@ public:
         }
         try {
             while (!state_.Ended && (n_ >= refillThreshold_ || Refill())) {
-                const Instance found = FindNextInstance(seek_, window_.data(), n_, span_);
-                Drop(found.Match == nullptr ? AdvanceOverNothing() : TakeInstance(found));
+                std::uint8_t* const window = window_.data();
+                const Instance found =
+                    FindNextInstance(seek_.SchemeList, seek_.MatchList, window, n_, span_,
+                                     [window, this](std::size_t, const TMMatch& scheme) {
+                                         return scheme.FindLiteral(window, n_);
+                                     });
+                Drop(found.Match == nullptr ? AdvanceOverNothing(n_, span_) : TakeInstance(found));
             }
             ShowPendingProgress();
         } catch (...) {
@@ -207,12 +168,6 @@ private:
         }
     }
 
-    // Keeps the last bytes, where an instance crossing the window end may begin.
-    int AdvanceOverNothing() const {
-        const int advance = n_ - span_ + 1;
-        return advance <= 0 || advance > n_ ? n_ : advance;
-    }
-
     // Asks, fixes and logs the instance; the advance past it.
     int TakeInstance(const Instance& found) {
         TMMatch& match = *found.Match;
@@ -222,15 +177,14 @@ private:
         }
         ++seek_.InstancesFound;
         ++count_;
-        const int c = std::max(p - ContextBefore, 0);
-        const std::int64_t position = windowStart_ + c;
-        // The context always covers the bytes a rewrite touches, so Undo can restore them all;
-        // a degenerate match near the end touches only the valid bytes.
-        const int touched = std::min(match.ElementCount, n_ - p);
+        const FoundInstance described = DescribeInstance(window_.data(), n_, windowStart_, found);
+        const std::int64_t position = described.ContextPosition;
+        const int c = p - described.Lead;
+        const int touched = described.Touched;
         std::uint8_t* const context = window_.data() + c;
-        const std::string foundText =
-            HexDump(context, std::max(FoundContextLength, p + touched - c), n_ - c);
-        InstanceReport report = StartReport(found, position, touched);
+        const std::string& foundText = described.FoundText;
+        InstanceReport report = StartReport(described, state_.FileName, match);
+        report.MatchComment = NoteOf(seek_, match);
 
         report.FileFormat = FormatName(Image().Format());
         const bool nameCarried = LogCanCarry(state_.FileName);
@@ -283,8 +237,7 @@ private:
             ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged,
                                           "replaced during its search"));
         }
-        // Past the instance, within the valid bytes, and always forward.
-        return std::max(std::min(p + match.ElementCount, n_), 1);
+        return AdvancePast(p, match, n_);
     }
 
     // A search without a fix classifies at the file's first instance: a file without one costs
@@ -321,23 +274,6 @@ private:
         }
         return branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(), at, touched, found,
                                      written);
-    }
-
-    // What the display learns of an instance before its outcome is decided.
-    InstanceReport StartReport(const Instance& found, std::int64_t position, int touched) const {
-        InstanceReport report;
-        report.Path = state_.FileName;
-        report.MatchOffset = windowStart_ + found.Position;
-        report.ContextPosition = position;
-        report.MatchIndex = found.MatchIndex;
-        report.MatchName = found.Match->Name;
-        if (const auto note = seek_.PatternNotes.find(report.MatchName);
-            note != seek_.PatternNotes.end()) {
-            report.MatchComment = note->second;
-        }
-        report.FoundBytes.assign(reinterpret_cast<const char*>(window_.data() + found.Position),
-                                 static_cast<std::size_t>(touched));
-        return report;
     }
 
     static InstanceReport& Decided(InstanceReport& report, InstanceOutcome outcome,

@@ -42,7 +42,9 @@ std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view m
         }
         const std::string fullName = dir.Path() + entry.Name;
         if (accept(fullName, entry) > 0) {
-            StatusText(seek, "File \"%s\"", fullName);
+            if (seek.StatusDue()) {
+                StatusText(seek, "File \"%s\"", fullName);
+            }
             sum += visit(fullName, entry);
             GaugeAdvance(seek, entry.Size / 1024);
         }
@@ -56,7 +58,9 @@ std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view m
     for (const FileInfo& entry : dir.List("*.*", faDirectory, error)) {
         if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
             const std::string subdirectory = dir.Path() + entry.Name + PathDelim;
-            StatusText(seek, "Directory \"%s\"", subdirectory);
+            if (seek.StatusDue()) {
+                StatusText(seek, "Directory \"%s\"", subdirectory);
+            }
             const auto sub = dir.OpenSub(entry.Name, error);
             if (!sub) {
                 reportDirectory(subdirectory, SystemReason(error));

@@ -62,8 +62,12 @@ private slots:
 
     void escapeStopsTheRunAndTheGaugeStaysWhereItStopped() {
         WindowFixture fixture;
-        for (const char* name : {"A.EXE", "B.EXE", "C.EXE"}) {
-            WriteBytes(fixture.tree / name, ProgramBytes(16 << 20));
+        // Many files, long enough to stop in the middle at any speed and on any number of
+        // threads: the gauge moves by half a percent a file. Sparse: they cost no disk.
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = fixture.tree / ("P" + std::to_string(i) + ".EXE");
+            WriteBytes(name, ProgramBytes(4096));
+            std::filesystem::resize_file(name, std::uintmax_t{64} << 20);
         }
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
@@ -90,7 +94,7 @@ private slots:
         QCOMPARE(QString::fromStdString(form.MessageLines().back()),
                  QStringLiteral("Search stopped by the user"));
         QVERIFY2(
-            figuresAtStop.contains(QRegularExpression("^\\d of 3 files, [0-9.]+ MB of 48.0 MB")),
+            figuresAtStop.contains(QRegularExpression("^\\d+ of 200 files, [0-9.]+ [MG]B of 12.50 GB")),
             qPrintable(figuresAtStop));
         QVERIFY(form.ProgressFigures->isVisible());
         QVERIFY(ui::InfoForm != nullptr); // the totals and the result window still come

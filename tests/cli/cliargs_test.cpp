@@ -32,6 +32,8 @@ const std::vector<ArgsCase> argsCases = {
          EXPECT_TRUE(run.Options.OnlyExecFiles);
          EXPECT_TRUE(run.Options.BackupModified);
          EXPECT_FALSE(run.Options.OverwriteLog);
+         EXPECT_EQ(run.Options.Jobs, 0); // every core
+         EXPECT_FALSE(run.Options.Reference);
          EXPECT_FALSE(run.Given.Modify || run.Given.InUse || run.Given.CopyError ||
                       run.Given.UndoError || run.Given.OverwriteLog);
      }},
@@ -108,8 +110,36 @@ const std::vector<ArgsCase> argsCases = {
      {"search", "-"},
      "",
      [](const Invocation& run) { EXPECT_EQ(run.Targets, std::vector<std::string>{"-"}); }},
+    {"jobs_in_every_spelling",
+     {"search", "-j", "3", "a", "--reference"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Options.Jobs, 3);
+         EXPECT_TRUE(run.Options.Reference);
+     }},
+    {"jobs_joined",
+     {"search", "-j12", "a"},
+     "",
+     [](const Invocation& run) { EXPECT_EQ(run.Options.Jobs, 12); }},
+    {"jobs_long",
+     {"search", "--jobs=1", "a"},
+     "",
+     [](const Invocation& run) { EXPECT_EQ(run.Options.Jobs, 1); }},
+    {"jobs_long_apart",
+     {"search", "a", "--jobs", "7"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Options.Jobs, 7);
+         EXPECT_EQ(run.Targets, std::vector<std::string>{"a"});
+     }},
+    {"jobs_zero", {"search", "-j", "0", "a"}, "\"0\" is no number of jobs (1 or more)", {}},
+    {"jobs_not_a_number",
+     {"search", "--jobs=4x", "a"},
+     "\"4x\" is no number of jobs (1 or more)",
+     {}},
+    {"jobs_without_value", {"search", "a", "-j"}, "-j needs a value", {}},
     {"no_command", {}, "no command given", {}},
-    {"unknown_short_option", {"search", "-j4", "a"}, "unknown option \"-j\"", {}},
+    {"unknown_short_option", {"search", "-k4", "a"}, "unknown option \"-k\"", {}},
     {"unknown_letter_in_a_bundle", {"search", "-qx", "a"}, "unknown option \"-x\"", {}},
     {"switch_with_a_value", {"search", "--json=yes", "a"}, "--json takes no value", {}},
     {"depth_not_a_number",

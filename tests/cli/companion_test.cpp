@@ -166,7 +166,7 @@ TEST_F(CompanionTest, UsageErrorsTakeOneLineAndPointToTheHelp) {
         {{"search"}, "no target given"},
         {{"fix", "--in-use=maybe", "x"}, "\"maybe\" is no answer for --in-use"},
         {{"clean", "x"}, "unknown command \"clean\""},
-        {{"search", "-j4", "x"}, "unknown option \"-j\""},
+        {{"search", "-k4", "x"}, "unknown option \"-k\""},
         {{"search", "--fast", "x"}, "unknown option \"--fast\""},
     };
     for (const Case& c : cases) {

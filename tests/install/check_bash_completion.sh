@@ -25,7 +25,7 @@ fix|datewise-cli f
 search fix wide undo --help -h --version -V|datewise-cli 
 --files-from|datewise-cli search --fi
 --max-depth|datewise-cli search --max
---json|datewise-cli search --j
+--json --jobs|datewise-cli search --j
 --null|datewise-cli search --nu
 --quiet|datewise-cli search --q
 --version|datewise-cli search --v

@@ -4,6 +4,7 @@
 #include "support/recordingdisplay.h"
 #include "support/tempdir.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -113,6 +114,7 @@ TEST_F(WalkTree, RelativePathIsExpandedAndCaseKept) {
 TEST_F(WalkTree, SumsVisitsOfAcceptedFilesAndReportsThem) {
     testing::RecordingDisplay display;
     run.SetDisplay(&display);
+    run.ProgressInterval = {}; // every status line
     const auto sum = Walk(
         run, apps + "/*.EXE", [](const std::string&, const FileInfo&) { return std::int64_t{5}; },
         [](const std::string& full, const FileInfo&) {
@@ -128,6 +130,17 @@ TEST_F(WalkTree, SumsVisitsOfAcceptedFilesAndReportsThem) {
     EXPECT_EQ(std::find(display.Statuses.begin(), display.Statuses.end(),
                         "File \"" + apps + "/SUB/tool.exe\""),
               display.Statuses.end());
+}
+
+TEST_F(WalkTree, ShowsItsPlaceOnAClockNotForEveryEntry) {
+    testing::RecordingDisplay display;
+    run.SetDisplay(&display);
+    run.ProgressInterval = std::chrono::hours(1);
+    const auto visits = Walk(
+        run, apps, [](const std::string&, const FileInfo&) { return std::int64_t{1}; }, AcceptAll);
+    EXPECT_GT(visits, 2);
+    ASSERT_EQ(display.Statuses.size(), 1U);
+    EXPECT_TRUE(display.Statuses[0].starts_with("File \"")) << display.Statuses[0];
 }
 
 TEST_F(WalkTree, StopEndsTheWalkAfterTheFileInProgress) {

@@ -1,0 +1,21 @@
+#include "scan/entrylist.h"
+
+#include "scan/krvseek.h"
+
+namespace dw {
+
+EntryList ListFiles(TKRVSeek& seek, const std::string& path) {
+    seek.CountedFiles = 0;
+    EntryList list;
+    list.Count.Kilobytes = Walk(
+        seek, path,
+        [&seek, &list](const std::string& fullName, const FileInfo& entry) {
+            list.Files.push_back({fullName, entry});
+            return CountVisit(seek, entry);
+        },
+        ExecFilterOf(seek));
+    list.Count.Files = seek.CountedFiles;
+    return list;
+}
+
+} // namespace dw

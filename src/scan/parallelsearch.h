@@ -1,0 +1,32 @@
+#pragma once
+
+// Search, Wide Search and the search part of Fix over a listed tree, on several threads, with
+// the output of a sequential run.
+//
+// Worker threads search files ahead with the fast path, each with its own copy of the patterns,
+// and touch nothing of the run but its stop request. The calling thread is the one writer: it
+// takes the results in the walk's order and numbers, logs, counts and shows them, so every line,
+// record and counter is that of a sequential run. A Fix asks, rewrites and logs on the writer's
+// side too: a file in which the search ahead found an instance is searched once more there, by
+// SearchFile, exactly as a sequential run does; a file without one needs no second look.
+//
+// A stop ends every worker at its next piece; the writer reports what came before it in the
+// walk's order and nothing after it, so what was reported is a prefix of the sequential output.
+
+#include <cstdint>
+
+namespace dw {
+
+class TKRVSeek;
+struct EntryList;
+
+inline constexpr int AllCores = 0;
+
+// requested, or the cores available for AllCores (and below 1).
+int JobCount(int requested);
+
+// What SearchAll does, over the listed files instead of a walk: zeroes the counters, searches,
+// and ends with the summary lines however it ends. The instances found.
+int SearchListed(TKRVSeek& seek, const EntryList& list, int jobs);
+
+} // namespace dw
