@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBrowser>
@@ -400,7 +401,9 @@ private slots:
         QVERIFY(!info.DetailShown);
 
         WriteBytes(form.LogFile, "record one\r\nrecord two\r\n");
+        QSignalSpy logShown(&info, &ui::TInfoForm::LogShown);
         info.BtnDetailClick();
+        QVERIFY(logShown.wait());
         QCOMPARE(info.MemoMsg->toPlainText(), QStringLiteral("record one\nrecord two"));
         QVERIFY(info.DetailShown && info.BtnSumary->isEnabled() && !info.BtnDetail->isEnabled());
         info.BtnSumaryClick();

@@ -1,5 +1,6 @@
-// Takes pictures of the windows for a look at them: the main window after a Search over a small
-// tree, and every dialog. Usage: datewise_screenshots OUTPUT_FOLDER [TREE] (run under xvfb-run
+// Takes pictures of the windows for a look at them: the main window and the result window after
+// a Search, a Wide Search, a Fix answered Yes, No and No all, and its Undo, over a small tree;
+// then every dialog. Usage: datewise_screenshots OUTPUT_FOLDER [TREE] (run under xvfb-run
 // or with QT_QPA_PLATFORM=offscreen). With TREE, the Search runs over it with the shipped
 // patterns; without, over a small made-up tree.
 
@@ -9,8 +10,8 @@
 #include "app/ui/infounit.h"
 #include "app/ui/modask.h"
 #include "app/ui/option.h"
-#include "app/ui/resultsmodel.h"
 #include "app/ui/resultsview.h"
+#include "app/ui/rundos.h"
 #include "app/ui/splash.h"
 #include "app/ui/yearset.h"
 #include "windowfixture.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -44,6 +46,39 @@ void Picture(QDialog& dialog, const char* name) {
     dialog.hide();
 }
 
+// The whole screen, for where the windows open on it.
+void SaveScreen(const char* name) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->size();
+    screen->grabWindow(0).save(QStringLiteral("%1/%2-%3x%4.png")
+                                   .arg(outputFolder, QLatin1String(name))
+                                   .arg(size.width())
+                                   .arg(size.height()));
+}
+
+// The result window of the run that has just ended, on its Instances tab; the record view and
+// an enlarged window too when all is set.
+void PictureResult(const QString& name, bool all) {
+    if (ui::InfoForm == nullptr) {
+        std::cerr << "no result window for " << name.toStdString() << "\n";
+        return;
+    }
+    ui::TInfoForm& info = *ui::InfoForm;
+    QTest::qWait(50);
+    if (all) {
+        Save(info, name.toUtf8().constData());
+    }
+    info.Views->setCurrentWidget(info.Results);
+    QTest::qWait(50);
+    Save(info, (name + "-instances").toUtf8().constData());
+    if (all) {
+        info.resize(1200, 600);
+        QTest::qWait(50);
+        Save(info, (name + "-instances-enlarged").toUtf8().constData());
+    }
+    info.close();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,55 +96,62 @@ int main(int argc, char** argv) {
     }
     WriteBytes(fixture.tree / "TOOLS/CALENDAR.EXE", ProgramBytes(600000, {4000}));
     WriteBytes(fixture.tree / "README.TXT", ProgramBytes(3000, {10}));
-    ModalAnswerer answerer;
-    ui::TMainForm& form = fixture.Open(answerer);
-    if (argc == 3) {
-        std::filesystem::copy_file(std::string(DATEWISE_BIN_DIR) + "/Pattern.KRV",
-                                   fixture.home / "Pattern.KRV",
-                                   std::filesystem::copy_options::overwrite_existing);
-        form.EditDir->setText(QString::fromLocal8Bit(argv[2]));
+    {
+        ModalAnswerer starting; // gone before the Fix: it would close the questions unanswered
+        fixture.Open(starting);
+        starting.AllAnswered();
     }
-    // Rows as a Fix hands them over, one of each outcome.
-    const std::pair<ui::ResultAction, const char*> outcomes[] = {
-        {ui::ResultAction::Changed, ""},
-        {ui::ResultAction::AnsweredNo, ""},
-        {ui::ResultAction::NotChanged, "32-bit program"},
-        {ui::ResultAction::Reported, ""},
-    };
-    std::vector<ui::ResultRow> rows;
-    int next = 0;
-    for (const char* name : {"EDITOR.EXE", "PAYROLL.EXE", "REPORT.DLL", "SETUP.COM"}) {
-        for (const std::int64_t offset : {1000, 90000}) {
-            const auto& [action, reason] = outcomes[next++ % 4];
-            rows.push_back({fixture.tree / name, offset, offset - 32, 0, "SUB1900",
-                            "two-digit year: subtracts 1900", SubBytes,
-                            action == ui::ResultAction::Changed ? SubFixed : "",
-                            "16-bit Windows (NE)", action, reason});
+    ui::TMainForm& form = *fixture.form;
+    if (argc == 3) {
+        // The sources too: the patterns' meanings are read from their comments.
+        for (const char* name : {"Pattern.KRV", "Pattern.Sav", "Search.KRV", "Search.Sav"}) {
+            std::filesystem::copy_file(std::string(DATEWISE_BIN_DIR) + "/" + name,
+                                       fixture.home / name,
+                                       std::filesystem::copy_options::overwrite_existing);
         }
+        form.EditDir->setText(QString::fromLocal8Bit(argv[2]));
     }
     form.EBSearchOnlyClick();
     AwaitIdle(form);
     QTest::qWait(100);
     Save(form, "mainwindow-after-search");
+    SaveScreen("screen-after-search");
     form.resize(1600, 1000);
     QTest::qWait(100);
     Save(form, "mainwindow-enlarged");
     form.resize(506, 342);
-    if (ui::InfoForm != nullptr) {
-        ui::TInfoForm& info = *ui::InfoForm;
-        for (const ui::ResultRow& row : rows) { // until the engine reports its instances
-            info.Results->Model->AddRow(row);
-        }
-        QTest::qWait(50);
-        Save(info, "resultwindow");
-        info.Views->setCurrentWidget(info.Results);
-        QTest::qWait(50);
-        Save(info, "resultwindow-instances");
-        info.resize(1200, 600);
-        info.Results->Table->resizeColumnsToContents();
-        QTest::qWait(50);
-        Save(info, "resultwindow-instances-enlarged");
-        info.close();
+    PictureResult("resultwindow", true);
+
+    form.EBWideSearchClick();
+    AwaitIdle(form);
+    PictureResult("resultwindow-widesearch", false);
+
+    {
+        // A Fix as a user answers it: the first question pictured, then Yes, No and No all.
+        ModalAnswerer fixing;
+        fixing
+            .Expect(QStringLiteral("InfoBoxForm"),
+                    [](QWidget* box) {
+                        Save(*box, "confirmation-fix");
+                        ButtonOf(box, QStringLiteral("&Yes"))->click();
+                    })
+            .Press(QStringLiteral("InfoBoxForm"), QStringLiteral("&No"))
+            .Press(QStringLiteral("InfoBoxForm"), QStringLiteral("N&o All"));
+        form.EBSearchFixClick();
+        AwaitIdle(form);
+        fixing.AllAnswered();
+        PictureResult("resultwindow-fix", false);
+    }
+    {
+        ModalAnswerer undoing;
+        undoing.Expect(QStringLiteral("MessageBox"), [](QWidget* box) {
+            Save(*box, "undo-confirmation");
+            ButtonOf(box, QStringLiteral("&Yes"))->click();
+        });
+        form.EBUndoFixClick();
+        AwaitIdle(form);
+        undoing.AllAnswered();
+        PictureResult("resultwindow-undo", false);
     }
 
     ui::TSplashForm splash;
@@ -130,6 +172,8 @@ int main(int argc, char** argv) {
     options.hide();
     ui::TYearSetForm years;
     Picture(years, "setrange");
+    ui::TRunDosForm dos(nullptr, 1950);
+    Picture(dos, "rundos");
     ui::TInfoBoxForm confirm;
     confirm.SetQuestion(QString::fromStdString("Found in file " + fixture.tree / "PAYROLL.EXE" +
                                                " at position 968,Do you want to modify now?"));

@@ -25,6 +25,7 @@ dw_add_qtest(app_fonts_test fonts_test.cpp)
 dw_add_qtest(app_results_test results_test.cpp)
 dw_add_qtest(app_layout_test layout_test.cpp)
 dw_add_qtest(app_progress_test progress_test.cpp)
+dw_add_qtest(app_logview_test logview_test.cpp)
 
 # Once more as on a machine that has only the regular faces of the design font.
 if(UNIX AND NOT APPLE)

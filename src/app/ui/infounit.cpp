@@ -3,6 +3,7 @@
 #include "app/ui/anchors.h"
 #include "app/ui/application.h"
 #include "app/ui/errorbox.h"
+#include "app/ui/logloader.h"
 #include "app/ui/mainform.h"
 #include "app/ui/resultsmodel.h"
 #include "app/ui/resultsview.h"
@@ -14,6 +15,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <memory>
+#include <utility>
 
 namespace dw::ui {
 
@@ -74,6 +79,7 @@ TInfoForm::TInfoForm(TMainForm& mainForm, QWidget* parent)
     MemoMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth); // a deep path stays readable
     MemoMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoMsg->setUndoRedoEnabled(false); // read-only: a log's pieces need no second copy
 
     Views->addTab(MemoMsg, QStringLiteral("&Report"));
     Results = new ResultsView;
@@ -136,6 +142,7 @@ void TInfoForm::FormCreate() {
 }
 
 void TInfoForm::BtnSumaryClick() {
+    logLoad_.reset();
     MemoMsg->clear();
     MemoMsg->setPlainText(mainForm_.MessageText());
     DetailShown = false;
@@ -144,18 +151,36 @@ void TInfoForm::BtnSumaryClick() {
 }
 
 void TInfoForm::BtnDetailClick() {
-    TextReader reader(mainForm_.LogFile);
-    if (!reader.IsOpen()) {
+    auto reader = std::make_unique<TextReader>(mainForm_.LogFile);
+    if (!reader->IsOpen()) {
         throw EInOutError("File not found: " + mainForm_.LogFile);
     }
-    QStringList lines;
-    while (!reader.AtEnd()) {
-        lines.append(QString::fromStdString(reader.ReadLine()));
-    }
-    MemoMsg->setPlainText(lines.join(QLatin1Char('\n')));
+    logLoad_.reset();
+    MemoMsg->clear();
+    logEmpty_ = true;
     DetailShown = true;
     BtnSumary->setEnabled(true);
     BtnDetail->setEnabled(false);
+    logLoad_ = std::make_unique<LogLoader>(
+        std::move(reader), [this](const QString& lines) { ShowLogLines(lines); },
+        [this](std::exception_ptr error) {
+            if (error) {
+                HandleException(this, error);
+            }
+            emit LogShown();
+        });
+}
+
+bool TInfoForm::LogLoading() const {
+    return logLoad_ != nullptr && logLoad_->Loading();
+}
+
+void TInfoForm::ShowLogLines(const QString& lines) {
+    // At the end of the document, whatever the user has selected or scrolled to meanwhile.
+    QTextCursor end(MemoMsg->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(logEmpty_ ? lines : QLatin1Char('\n') + lines);
+    logEmpty_ = false;
 }
 
 void TInfoForm::BtnPrintClick() {

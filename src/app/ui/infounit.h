@@ -2,10 +2,13 @@
 
 // The result window: a copy of the main window's message area, with printing, and beside it the
 // run's instances as a table. It stays open beside the main window. The log view behind the
-// hidden Detail button is kept as designed.
+// hidden Detail button is kept as designed; the log is read on a thread of its own and shown
+// as it arrives, since a log can be far larger than the window may take to read at once.
 
 #include "app/rundriver.h"
 #include "app/ui/dialogparts.h"
+
+#include <memory>
 
 class QLabel;
 class QPlainTextEdit;
@@ -15,6 +18,7 @@ class QTabWidget;
 namespace dw::ui {
 
 class Anchors;
+class LogLoader;
 class ResultsView;
 class TMainForm;
 
@@ -39,10 +43,22 @@ public:
 
     void FormCreate();
     void BtnSumaryClick();
-    void BtnDetailClick(); // throws EInOutError for a log that cannot be read
+    // Opens the log and shows its lines as they are read; throws EInOutError for a log that
+    // cannot be opened. An error later in the reading shows in the error box.
+    void BtnDetailClick();
     void BtnPrintClick();
 
+    // Whether the log view is still being filled.
+    bool LogLoading() const;
+
+signals:
+    void LogShown(); // the log view holds the whole log, or what was read before an error
+
 private:
+    void ShowLogLines(const QString& lines);
+
+    std::unique_ptr<LogLoader> logLoad_;
+    bool logEmpty_ = true;
     TMainForm& mainForm_;
     Anchors* anchors_;
 };
