@@ -58,6 +58,9 @@ protected:
         options.SearchPatternFile = home / "Pattern.KRV";
         options.LogFile = home / "KRVFind.Log";
         options.BackupModified = false;
+        // Scripts that act at the N-th call or status count on the calls of one thread, in the
+        // walk's order; the same output on every number of threads is shown by its own tests.
+        options.Jobs = 1;
     }
     ~ScanRunTest() override { testhooks::ClearWriteLimits(); }
 
