@@ -105,7 +105,7 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
                 static_cast<double>(count.Kilobytes) / 1024.0);
     seek.LoadPatterns(patternFile);
-    seek.PatternNotes = ReadPatternNotes(PatternSourceOf(patternFile));
+    seek.PatternNotes = NotesOfLoaded(seek, PatternSourceOf(patternFile));
     seek.ModifyAll = fix;
     seek.AskEach = fix;
     seek.BackupFiles = options.BackupModified;

@@ -1,5 +1,9 @@
 #include "pattern/patternnotes.h"
 
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "scan/krvseek.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -48,6 +52,38 @@ std::map<std::string, std::string> ReadPatternNotes(const std::string& sourcePat
         } else if (text.empty()) {
             comment.clear();
         }
+    }
+    return notes;
+}
+
+std::map<std::string, std::string> NotesOfLoaded(const TKRVSeek& seek,
+                                                 const std::string& sourcePath) {
+    std::map<std::string, std::string> notes;
+    if (!FileExists(sourcePath)) {
+        return notes;
+    }
+    TKRVSeek source; // no display: its loader's status lines go nowhere
+    try {
+        source.LoadPatterns(sourcePath);
+    } catch (const Exception&) {
+        return notes; // a broken source costs the comments, never the run
+    }
+    const auto signature = [](const TMMatch& m) {
+        return m.FindBytes + '|' + m.FindKinds + '|' + m.ReplaceBytes + '|' + m.ReplaceKinds;
+    };
+    std::map<std::string, std::string> nameBySignature;
+    for (const auto& m : source.MatchList) {
+        nameBySignature.emplace(signature(*m), m->Name);
+    }
+    const std::map<std::string, std::string> comments = ReadPatternNotes(sourcePath);
+    for (const auto& m : seek.MatchList) {
+        const auto name = nameBySignature.find(signature(*m));
+        if (name == nameBySignature.end()) {
+            continue;
+        }
+        const auto comment = comments.find(name->second);
+        notes[m->Name] =
+            comment == comments.end() ? name->second : name->second + ": " + comment->second;
     }
     return notes;
 }

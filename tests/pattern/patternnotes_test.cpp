@@ -1,4 +1,5 @@
 #include "pattern/patternnotes.h"
+#include "scan/krvseek.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,35 @@ TEST(PatternNotes, EachEntryGetsTheCommentRightAboveIt) {
                      }));
     EXPECT_TRUE(ReadPatternNotes(dir / "missing.Sav").empty());
     EXPECT_EQ(PatternSourceOf("/opt/x/Pattern.KRV"), "/opt/x/Pattern.Sav");
+}
+
+// A written pattern file renames its records; each still gets its source's name and comment.
+TEST(PatternNotes, LoadedRecordsAreKnownByWhatTheyFindAndWrite) {
+    TempDir dir;
+    const std::string source = dir / "Pattern.Sav";
+    WriteBytes(source, "@ BiosDate\r\nB4 04 CD 1A\r\n@ Year1900\r\n6C 07\r\n"
+                       "\r\n"
+                       "; The clock's century thrown away.\r\n"
+                       "# RtcCentury19\r\nB4 04 CD 1A B5 19\r\n?? ?? ?? ?? 90 90\r\n"
+                       "\r\n"
+                       "# Uncommented\r\n2D 6C 07 D4 0A\r\nCD 81 90\r\n");
+    TKRVSeek writer;
+    writer.LoadPatterns(source);
+    std::mt19937 random(7);
+    writer.WritePatterns(dir / "Pattern.KRV", random);
+
+    TKRVSeek seek;
+    seek.LoadPatterns(dir / "Pattern.KRV");
+    std::map<std::string, std::string> expected;
+    for (const auto& m : seek.MatchList) {
+        expected[m->Name] = m->ElementCount == 6 ? "RtcCentury19: The clock's century thrown away."
+                                                 : "Uncommented";
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(NotesOfLoaded(seek, PatternSourceOf(dir / "Pattern.KRV")), expected);
+
+    WriteBytes(source, "# Broken\r\nZZ\r\n");
+    EXPECT_TRUE(NotesOfLoaded(seek, source).empty());
 }
 
 } // namespace
