@@ -12,7 +12,7 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/images/icon.svg
 
 # Building the program alone (scripts/run.sh) also builds the files it needs beside it.
 function(dw_program_needs_its_files)
-    foreach(needed datewise_patterns korva_sys)
+    foreach(needed datewise_patterns korva_sys korvald_com)
         if(TARGET ${needed})
             add_dependencies(datewise ${needed})
         endif()
