@@ -1,6 +1,7 @@
 // Times a Search in the main window over a tree, and optionally how long Stop takes to end it.
 // Usage: datewise_searchtiming TREE [STOP_AFTER_MS]. Runs on any platform plugin; under xvfb-run
-// the window is really drawn. Prints the time from the command's start to its result window.
+// the window is really drawn. Prints the time from the command's start until the window is idle
+// again with its result window open.
 
 #include "windowfixture.h"
 
@@ -32,12 +33,7 @@ int main(int argc, char** argv) {
     QTest::qWait(200); // the window is drawn before the clock starts
 
     QElapsedTimer clock;
-    qint64 resultAt = -1;
     qint64 stopAt = -1;
-    answerer.Expect("InfoForm", [&](QWidget* dialog) {
-        resultAt = clock.elapsed();
-        ButtonOf(dialog, "&OK")->click();
-    });
     if (argc > 2) {
         QTimer::singleShot(std::atoi(argv[2]), [&] {
             stopAt = clock.elapsed();
@@ -51,9 +47,9 @@ int main(int argc, char** argv) {
 
     std::cout << "message lines " << form.MessageLines().size() << "\n";
     std::cout << "last line     " << form.MessageLines().back() << "\n";
-    std::cout << "search to result window " << resultAt << " ms (command " << total << " ms)\n";
+    std::cout << "command " << total << " ms\n";
     if (stopAt >= 0) {
-        std::cout << "stop clicked at " << stopAt << " ms, result window " << resultAt - stopAt
+        std::cout << "stop clicked at " << stopAt << " ms, idle " << total - stopAt
                   << " ms later\n";
     }
     return 0;
