@@ -1,9 +1,9 @@
 #include "log/attrjournal.h"
 
-#include "run/output.h"
 #include "log/journal.h"
 #include "log/logfile.h"
 #include "log/safename.h"
+#include "run/output.h"
 
 #include <algorithm>
 #include <charconv>

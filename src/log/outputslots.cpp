@@ -81,7 +81,7 @@ void OutputSlots::WriteOutputRecord(int slot, std::string_view record) {
     }
     const auto size = static_cast<std::int64_t>(record.size());
     const bool done = target.journal ? AppendRecord(target.file, record)
-                          : target.file.Write(record.data(), size) == size;
+                                     : target.file.Write(record.data(), size) == size;
     if (!done) {
         RaiseUserError("Log File %s Write Error", "");
     }

@@ -1,10 +1,10 @@
 #include "pattern/mmatch.h"
 
-#include "run/output.h"
 #include "platform/convert.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/hex.h"
+#include "run/output.h"
 
 #include <algorithm>
 #include <limits>

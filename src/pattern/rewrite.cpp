@@ -1,8 +1,8 @@
 #include "pattern/rewrite.h"
 
-#include "run/output.h"
 #include "pattern/loader.h"
 #include "platform/hex.h"
+#include "run/output.h"
 #include "scan/krvseek.h"
 
 #include <algorithm>

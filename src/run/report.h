@@ -24,8 +24,9 @@ struct InstanceReport {
     std::string MatchComment; // what the pattern means, from its commented source; may be empty
     std::string FoundBytes;   // the matched bytes as they were, raw
     std::string WrittenBytes; // the bytes written in their place; empty when not rewritten
-    std::string ProposedBytes; // what a fix would write, known before the question; empty in a search
-    std::string FileFormat;   // what kind of executable the file is; empty while unknown
+    std::string
+        ProposedBytes;      // what a fix would write, known before the question; empty in a search
+    std::string FileFormat; // what kind of executable the file is; empty while unknown
     InstanceOutcome Outcome = InstanceOutcome::Reported;
     std::string Reason; // a few words on the outcome
 };

@@ -94,8 +94,7 @@ bool StillTheSearchedFile(TKRVSeek& seek, SearchState& state, const File* opened
     if (state.Entry.Identity.Inode == 0 || now == state.Entry.Identity) {
         return true;
     }
-    ReportSkipped(seek, "File \"%s\" was replaced during its search, not changed",
-                  state.FileName);
+    ReportSkipped(seek, "File \"%s\" was replaced during its search, not changed", state.FileName);
     state.Ended = true;
     return false;
 }
@@ -218,8 +217,8 @@ std::string TKRVSeek::MakeBackupName(const std::string& fileName, std::string_vi
     return {}; // all taken: the caller shows the copy failure
 }
 
-bool CopyFileTo(TKRVSeek& seek, File& source, const std::string& sourceName,
-                const FileInfo& entry, const std::string& destName) {
+bool CopyFileTo(TKRVSeek& seek, File& source, const std::string& sourceName, const FileInfo& entry,
+                const std::string& destName) {
     // Copies go beside the file, through its directory's descriptor; another directory is
     // opened by its path.
     int error = 0;

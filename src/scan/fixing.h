@@ -42,8 +42,8 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state);
 // copy is written under destName + "~" and takes its name only when complete, so a run killed
 // half way never leaves a cut-off copy under a real copy's name. False, with a message line, when
 // the copy was not made (nothing is left at destName then). Cancel in the failure box raises.
-bool CopyFileTo(TKRVSeek& seek, File& source, const std::string& sourceName,
-                const FileInfo& entry, const std::string& destName);
+bool CopyFileTo(TKRVSeek& seek, File& source, const std::string& sourceName, const FileInfo& entry,
+                const std::string& destName);
 
 // The name an unfinished copy has while it is written.
 std::string UnfinishedCopyName(const std::string& destName);

@@ -1,12 +1,11 @@
 #include "scan/parallelsearch.h"
 
-#include "scan/skipreport.h"
-
 #include "run/output.h"
 #include "run/progressclock.h"
 #include "scan/entrylist.h"
 #include "scan/fastscan.h"
 #include "scan/krvseek.h"
+#include "scan/skipreport.h"
 #include "scan/summary.h"
 
 #include <algorithm>

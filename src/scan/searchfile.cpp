@@ -197,8 +197,8 @@ private:
             // Its record could break the log or forge one: found and shown, never logged or
             // changed. A search loses nothing by it, so the run stays complete.
             const bool fix = seek_.AskEach || seek_.ModifyAll;
-            MessageLine(seek_, fix ? "%3d %s,%d not changed: name holds a control character"
-                                   : "%3d %s,%d",
+            MessageLine(seek_,
+                        fix ? "%3d %s,%d not changed: name holds a control character" : "%3d %s,%d",
                         seek_.InstancesFound, PrintableName(state_.FileName), position);
             if (fix) {
                 Decided(report, InstanceOutcome::NotChanged, "name holds a control character");
@@ -234,8 +234,8 @@ private:
             }
             ReportInstance(seek_, report);
         } else {
-            ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged,
-                                          "replaced during its search"));
+            ReportInstance(
+                seek_, Decided(report, InstanceOutcome::NotChanged, "replaced during its search"));
         }
         return AdvancePast(p, match, n_);
     }

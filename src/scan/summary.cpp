@@ -11,8 +11,8 @@ std::int64_t SearchVisit(TKRVSeek& seek, const std::string& fullName, const File
 }
 
 void WriteSearchSummary(const TKRVSeek& seek) {
-    MessageLine(seek, "%d File(s) Searched %d instance(s) found in %d File(s)", seek.FilesSearched.load(),
-                seek.InstancesFound, seek.FilesFound);
+    MessageLine(seek, "%d File(s) Searched %d instance(s) found in %d File(s)",
+                seek.FilesSearched.load(), seek.InstancesFound, seek.FilesFound);
     MessageLine(seek, "               %d instance(s) modified in %d File(s)",
                 seek.InstancesModified, seek.FilesModified);
 }

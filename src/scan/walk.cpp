@@ -122,8 +122,7 @@ std::int64_t WalkDir(TKRVSeek& seek, const std::string& directory, std::string_v
     int error = 0;
     const auto dir = DirHandle::Open(directory, error);
     if (!dir) {
-        ReportSkipped(seek, "Directory \"%s\" can not be read: %s", directory,
-                      SystemReason(error));
+        ReportSkipped(seek, "Directory \"%s\" can not be read: %s", directory, SystemReason(error));
         return 0;
     }
     return WalkHandle(seek, *dir, mask, visit, accept, Failures::Report, levels);

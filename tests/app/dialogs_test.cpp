@@ -551,9 +551,10 @@ private slots:
             QStringLiteral("Found in file /srv/A.EXE at position 968,Do you want to modify now?");
         QCOMPARE(ui::TInfoBoxForm::Ask(nullptr, question, details), ModalResult::No);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
-        QCOMPARE(shown, QStringLiteral("Pattern: SUB1900 - year minus 1900\n"
-                                       "Instructions: 2D 6C 07 (sub ax, 0x76c) -> CD 81 90 (int 0x81; nop)\n"
-                                       "Offset: 1000 (0x3e8)    Format: 16-bit Windows (NE)"));
+        QCOMPARE(shown, QStringLiteral(
+                            "Pattern: SUB1900 - year minus 1900\n"
+                            "Instructions: 2D 6C 07 (sub ax, 0x76c) -> CD 81 90 (int 0x81; nop)\n"
+                            "Offset: 1000 (0x3e8)    Format: 16-bit Windows (NE)"));
 
         ui::TInfoBoxForm plain; // without details the box is as designed
         plain.SetDetails({});

@@ -43,7 +43,7 @@ private slots:
         ui::ProgressMeter meter;
         meter.Reset();
         QCOMPARE(meter.Figures("StatusLine", {}, 0), QString()); // nothing under way yet
-        meter.NoteStatus({-1, 0, 1, 0}, 0);                          // the counting walk
+        meter.NoteStatus({-1, 0, 1, 0}, 0);                      // the counting walk
         QCOMPARE(meter.Figures("File \"/t/A.EXE\"", {-1, 0, 2, 0}, 0),
                  QStringLiteral("2 file(s) counted"));
         // The search walk: 4 files, 6 GB; the first is 1 GB and half read after 10 s.
@@ -93,9 +93,9 @@ private slots:
         QCOMPARE(form.Gauge->Progress(), gaugeAtStop);
         QCOMPARE(QString::fromStdString(form.MessageLines().back()),
                  QStringLiteral("Search stopped by the user"));
-        QVERIFY2(
-            figuresAtStop.contains(QRegularExpression("^\\d+ of 200 files, [0-9.]+ [MG]B of 12.50 GB")),
-            qPrintable(figuresAtStop));
+        QVERIFY2(figuresAtStop.contains(
+                     QRegularExpression("^\\d+ of 200 files, [0-9.]+ [MG]B of 12.50 GB")),
+                 qPrintable(figuresAtStop));
         QVERIFY(form.ProgressFigures->isVisible());
         QVERIFY(ui::InfoForm != nullptr); // the totals and the result window still come
         ui::InfoForm->close();

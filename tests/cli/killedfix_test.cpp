@@ -49,8 +49,8 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         ::setenv("DATEWISE_TEST_KILL_AFTER", std::to_string(allowance).c_str(), 1);
-        std::vector<std::string> words{binary, "fix", "--yes-all", "--log", options.LogFile,
-                                       tree.Path()};
+        std::vector<std::string> words{binary,  "fix",           "--yes-all",
+                                       "--log", options.LogFile, tree.Path()};
         std::vector<char*> argv;
         for (std::string& word : words) {
             argv.push_back(word.data());

@@ -2,8 +2,8 @@
 // question, and runs that end early by Stop, by an error or by a full log.
 
 #include "log/scanfixture.h"
-#include "support/dosimage.h"
 #include "support/busyprogram.h"
+#include "support/dosimage.h"
 
 namespace dw::testing {
 namespace {

@@ -1,6 +1,6 @@
-#include "run/output.h"
 #include "pattern/mmatch.h"
 #include "pattern/patterns.h"
+#include "run/output.h"
 #include "support/casename.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // build this shows that no input reads or writes outside its buffers; the checks below show that
 // the optimised matcher finds what the plain rules of matching find.
 
-#include "run/output.h"
 #include "pattern/patterns.h"
+#include "run/output.h"
 #include "scan/krvseek.h"
 #include "support/tempdir.h"
 

@@ -55,8 +55,8 @@ TEST(PatternNotes, LoadedRecordsAreKnownByWhatTheyFindAndWrite) {
     seek.LoadPatterns(dir / "Pattern.KRV");
     std::map<std::string, std::string> expected;
     for (const auto& m : seek.MatchList) {
-        expected[m->Name] = m->ElementCount == 6 ? "RtcCentury19: The clock's century thrown away."
-                                                 : "Uncommented";
+        expected[m->Name] =
+            m->ElementCount == 6 ? "RtcCentury19: The clock's century thrown away." : "Uncommented";
     }
     ASSERT_EQ(expected.size(), 2u);
     EXPECT_EQ(NotesOfLoaded(seek, PatternSourceOf(dir / "Pattern.KRV")), expected);

@@ -1,6 +1,6 @@
-#include "run/output.h"
 #include "pattern/patterns.h"
 #include "pattern/rewrite.h"
+#include "run/output.h"
 #include "scan/krvseek.h"
 #include "support/casename.h"
 #include "support/tempdir.h"

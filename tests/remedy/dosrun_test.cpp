@@ -98,9 +98,7 @@ TEST_F(DosRunTest, RepairedProgramPrintsTheRightYearAndTheOriginalTheDefect) {
         {"ORIG/SETDATE.COM", {"--date", "2000-01-01"}, "DATE REFUSED\n"},
         {"FIXED/SETDATE.COM", {"--date", "2000-01-01"}, "DATE SET 2000\n"},
         {"FIXED/SETDATE.COM", {"--date=2049-12-31T23:58"}, "DATE SET 2049\n"},
-        {"FIXED/SETDATE.COM",
-         {"--date", "2049-12-31", "--window", "1900"},
-         "DATE REFUSED\n"},
+        {"FIXED/SETDATE.COM", {"--date", "2049-12-31", "--window", "1900"}, "DATE REFUSED\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"run", "--capture"};

@@ -1,5 +1,4 @@
 #include "scan/krvseek.h"
-#include "scan/krvseek.h"
 #include "scan/walk.h"
 #include "support/recordingdisplay.h"
 #include "support/tempdir.h"

@@ -2,8 +2,8 @@
 
 // Small pieces the fixed-layout forms share.
 
-#include "run/questions.h"
 #include "app/ui/application.h"
+#include "run/questions.h"
 
 #include <QDialog>
 #include <QMessageBox>

@@ -2,8 +2,8 @@
 
 // The confirmation box of a Fix run: modify this instance, all, or none.
 
-#include "run/questions.h"
 #include "app/ui/dialogparts.h"
+#include "run/questions.h"
 
 #include <cstdint>
 #include <string>

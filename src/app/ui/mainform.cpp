@@ -13,10 +13,10 @@
 #include "app/ui/helpform.h"
 #include "app/ui/infounit.h"
 #include "app/ui/option.h"
-#include "app/ui/rundos.h"
-#include "app/ui/resultexport.h"
 #include "app/ui/reportrows.h"
+#include "app/ui/resultexport.h"
 #include "app/ui/resultsmodel.h"
+#include "app/ui/rundos.h"
 #include "app/ui/splash.h"
 #include "app/ui/textprinter.h"
 #include "app/ui/yearset.h"
@@ -753,8 +753,7 @@ void TMainForm::ApplyPending() {
     }
     StatusLine->setText(Text(statusText_));
     if (Busy) {
-        const QString figures = meter_.Figures(
-            statusText_, GaugeNow(), runClock_.elapsed());
+        const QString figures = meter_.Figures(statusText_, GaugeNow(), runClock_.elapsed());
         ProgressFigures->setText(figures);
         ProgressFigures->setVisible(!figures.isEmpty());
     }

@@ -3,11 +3,11 @@
 // The main window: the state every command works on, the toolbar, the target fields, the message
 // area, status line and gauge (the engine's display), the menu and the command handlers.
 
-#include "run/output.h"
 #include "app/rundriver.h"
 #include "app/ui/progressmeter.h"
 #include "app/ui/throttle.h"
 #include "app/ui/windowquestions.h"
+#include "run/output.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

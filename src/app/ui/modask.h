@@ -2,8 +2,8 @@
 
 // The box for a file in use: patch a temporary copy now and copy it over later, skip, or cancel.
 
-#include "run/questions.h"
 #include "app/ui/dialogparts.h"
+#include "run/questions.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -80,8 +80,9 @@ QString ProgressMeter::Figures(const std::string& latestStatus, const Gauge& gau
         done += PositionInFile(latestStatus);
     }
     done = std::min(done, total);
-    QStringList parts{QStringLiteral("%1 of %2 files").arg(gauge.FilesStarted).arg(gauge.CountedFiles),
-                      SizeText(done) + QStringLiteral(" of ") + SizeText(total)};
+    QStringList parts{
+        QStringLiteral("%1 of %2 files").arg(gauge.FilesStarted).arg(gauge.CountedFiles),
+        SizeText(done) + QStringLiteral(" of ") + SizeText(total)};
     const std::int64_t ms = elapsedMs - searchStartMs_;
     if (ms >= 500 && done > 0) {
         const double perSecond = static_cast<double>(done) * 1000.0 / static_cast<double>(ms);

@@ -1,11 +1,11 @@
 #include "app/ui/yearset.h"
 
 #include "app/ui/anchors.h"
-#include "run/output.h"
 #include "app/ui/application.h"
 #include "app/ui/errorbox.h"
 #include "platform/convert.h"
 #include "platform/exceptions.h"
+#include "run/output.h"
 
 #include <QFrame>
 #include <QLabel>
