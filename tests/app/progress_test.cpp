@@ -29,7 +29,7 @@ private slots:
         QTest::newRow("a byte is a started kilobyte") << qint64{1} << "1 KB";
         QTest::newRow("just under a megabyte") << qint64{1048575} << "1024 KB";
         QTest::newRow("a megabyte") << qint64{1048576} << "1.0 MB";
-        QTest::newRow("the issue's figure") << qint64{822083574} << "784.0 MB";
+        QTest::newRow("a raw count of the old status line") << qint64{822083574} << "784.0 MB";
         QTest::newRow("six gigabytes") << qint64{6442450944} << "6.00 GB";
     }
     void sizesInTheirUnit() {
