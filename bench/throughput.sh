@@ -9,12 +9,12 @@
 # and wide on one thread and on every core (cat then runs on as many processes), files per second
 # on the small files, MB/s on the dense set, and the peak memory of each run.
 #
-# Environment: BENCH_DIR (default /var/tmp/datewise-bench), BENCH_MB (real corpus, default 1024),
+# Environment: BENCH_DIR (default build/bench-corpus), BENCH_MB (real corpus, default 1024),
 # RUNS (default 3), JOBS (default: the cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cli=$(realpath "${1:-build/bin/datewise-cli}")
-dir=${BENCH_DIR:-/var/tmp/datewise-bench}
+dir=${BENCH_DIR:-build/bench-corpus}
 corpus_mb=${BENCH_MB:-1024}
 runs=${RUNS:-3}
 jobs=${JOBS:-$(nproc)}

@@ -41,7 +41,7 @@ enum class Takes {
 // Applies an option with its value (empty when it takes none); returns the error, if any.
 using Apply = std::string (*)(Settings&, const std::string& value);
 
-struct OptionSpec {
+struct OptionRule {
     std::string_view name; // without the leading "--"
     char letter;           // the short form, or '\0'
     Takes takes;
@@ -101,7 +101,7 @@ std::string Levels(const std::string& value, int& into) {
     return {};
 }
 
-const OptionSpec optionSpecs[] = {
+const OptionRule optionRules[] = {
     {"help", 'h', Takes::Nothing,
      [](Settings& s, const std::string&) { return s.help = true, std::string(); }},
     {"version", 'V', Takes::Nothing,
@@ -169,19 +169,19 @@ const OptionSpec optionSpecs[] = {
      }},
 };
 
-const OptionSpec* LongOption(std::string_view name) {
-    for (const OptionSpec& spec : optionSpecs) {
-        if (spec.name == name) {
-            return &spec;
+const OptionRule* LongOption(std::string_view name) {
+    for (const OptionRule& rule : optionRules) {
+        if (rule.name == name) {
+            return &rule;
         }
     }
     return nullptr;
 }
 
-const OptionSpec* ShortOption(char letter) {
-    for (const OptionSpec& spec : optionSpecs) {
-        if (spec.letter != '\0' && spec.letter == letter) {
-            return &spec;
+const OptionRule* ShortOption(char letter) {
+    for (const OptionRule& rule : optionRules) {
+        if (rule.letter != '\0' && rule.letter == letter) {
+            return &rule;
         }
     }
     return nullptr;
@@ -232,46 +232,46 @@ private:
     std::string Long(const std::string& arg, Settings& settings) {
         const auto equals = arg.find('=');
         const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-        const OptionSpec* spec = LongOption(name);
-        if (spec == nullptr) {
+        const OptionRule* rule = LongOption(name);
+        if (rule == nullptr) {
             return "unknown option \"" + arg.substr(0, equals) + "\"";
         }
         if (equals != std::string::npos) {
-            if (spec->takes == Takes::Nothing) {
+            if (rule->takes == Takes::Nothing) {
                 return "--" + name + " takes no value";
             }
-            return spec->apply(settings, arg.substr(equals + 1));
+            return rule->apply(settings, arg.substr(equals + 1));
         }
-        if (spec->takes != Takes::Value) {
-            return spec->apply(settings, {});
+        if (rule->takes != Takes::Value) {
+            return rule->apply(settings, {});
         }
         if (pos_ + 1 >= args_.size()) {
             return "--" + name + " needs a value";
         }
-        return spec->apply(settings, args_[++pos_]);
+        return rule->apply(settings, args_[++pos_]);
     }
 
     // -q0 is -q -0; a letter that takes a value takes the rest of the word or the next word.
     std::string Letters(const std::string& arg, Settings& settings) {
         for (std::size_t i = 1; i < arg.size(); ++i) {
-            const OptionSpec* spec = ShortOption(arg[i]);
-            if (spec == nullptr) {
+            const OptionRule* rule = ShortOption(arg[i]);
+            if (rule == nullptr) {
                 return "unknown option \"-" + std::string(1, arg[i]) + "\"";
             }
-            if (spec->takes != Takes::Value) {
-                std::string error = spec->apply(settings, {});
+            if (rule->takes != Takes::Value) {
+                std::string error = rule->apply(settings, {});
                 if (!error.empty()) {
                     return error;
                 }
                 continue;
             }
             if (i + 1 < arg.size()) {
-                return spec->apply(settings, arg.substr(i + 1));
+                return rule->apply(settings, arg.substr(i + 1));
             }
             if (pos_ + 1 >= args_.size()) {
                 return "-" + std::string(1, arg[i]) + " needs a value";
             }
-            return spec->apply(settings, args_[++pos_]);
+            return rule->apply(settings, args_[++pos_]);
         }
         return {};
     }

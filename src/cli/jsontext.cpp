@@ -1,10 +1,10 @@
 #include "cli/jsontext.h"
 
+#include "platform/hex.h"
+
 namespace dw::cli {
 
 namespace {
-
-constexpr char LowerHexDigits[] = "0123456789abcdef";
 
 void AppendEscapedByte(std::string& out, unsigned char byte) {
     out += "\\u00";
@@ -91,14 +91,7 @@ std::string JsonString(std::string_view bytes) {
 }
 
 std::string HexBytes(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += LowerHexDigits[byte >> 4];
-        out += LowerHexDigits[byte & 0x0F];
-    }
-    return out;
+    return HexText(bytes, "", LowerHexDigits);
 }
 
 std::string& JsonObject::Field(std::string_view name) {

@@ -1,8 +1,9 @@
 #include "exe/fixcheck.h"
 
+#include "platform/hex.h"
+
 #include "pattern/mmatch.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace dw::exe {
@@ -20,17 +21,6 @@ std::string Listing(const std::vector<Instruction>& instructions) {
     std::string text;
     for (const Instruction& i : instructions)
         text += (text.empty() ? "" : "; ") + i.Text;
-    return text;
-}
-
-std::string Hex(const std::string& bytes) {
-    std::string text;
-    char two[4];
-    for (const char c : bytes) {
-        std::snprintf(two, sizeof two, "%s%02X", text.empty() ? "" : " ",
-                      static_cast<unsigned>(static_cast<unsigned char>(c)));
-        text += two;
-    }
     return text;
 }
 
@@ -80,20 +70,20 @@ std::optional<std::string> CheckRewrite(const Disassembler& decoder, const std::
     std::size_t boundary = 0;
     for (const Instruction& i : before) {
         if (!i.Valid)
-            return "the found bytes " + Hex(found) + " hold no whole instruction at byte " +
+            return "the found bytes " + HexText(found) + " hold no whole instruction at byte " +
                    std::to_string(i.Offset) + " (" + Listing(before) + ")";
         boundary = static_cast<std::size_t>(i.Offset + i.Size);
         if (boundary >= changedEnd)
             break;
     }
     if (boundary < changedEnd || boundary > found.size())
-        return "the found bytes " + Hex(found) +
+        return "the found bytes " + HexText(found) +
                " end inside an instruction that the fix writes (" + Listing(before) + ")";
 
     const std::vector<Instruction> after = decoder.Decode(written.substr(0, boundary));
     for (const Instruction& i : after)
         if (!i.Valid)
-            return "the written bytes " + Hex(written) + " do not end an instruction at byte " +
+            return "the written bytes " + HexText(written) + " do not end an instruction at byte " +
                    std::to_string(boundary) + ", where the found ones do (" + Listing(after) +
                    " for " + Listing(before) + ")";
     return std::nullopt;

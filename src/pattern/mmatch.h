@@ -41,6 +41,12 @@ public:
     std::string FindKinds;    // ElementKind of each FindBytes position
     std::string ReplaceBytes; // one byte per counted element
     std::string ReplaceKinds; // Literal, AnyByte or Variable
+
+    // What the record finds and writes, whatever it is called: writing a pattern file renames its
+    // records, so this is how one is known again.
+    std::string Signature() const {
+        return FindBytes + '|' + FindKinds + '|' + ReplaceBytes + '|' + ReplaceKinds;
+    }
     std::array<std::uint8_t, VariableCount> VarValues{};
     std::array<bool, VariableCount> VarBound{};
     std::string Name;

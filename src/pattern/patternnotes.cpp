@@ -68,16 +68,13 @@ std::map<std::string, std::string> NotesOfLoaded(const TKRVSeek& seek,
     } catch (const Exception&) {
         return notes; // a broken source costs the comments, never the run
     }
-    const auto signature = [](const TMMatch& m) {
-        return m.FindBytes + '|' + m.FindKinds + '|' + m.ReplaceBytes + '|' + m.ReplaceKinds;
-    };
     std::map<std::string, std::string> nameBySignature;
     for (const auto& m : source.MatchList) {
-        nameBySignature.emplace(signature(*m), m->Name);
+        nameBySignature.emplace(m->Signature(), m->Name);
     }
     const std::map<std::string, std::string> comments = ReadPatternNotes(sourcePath);
     for (const auto& m : seek.MatchList) {
-        const auto name = nameBySignature.find(signature(*m));
+        const auto name = nameBySignature.find(m->Signature());
         if (name == nameBySignature.end()) {
             continue;
         }

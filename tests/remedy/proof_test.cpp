@@ -71,10 +71,6 @@ struct PatternNames {
     std::map<std::string, int> Length;             // source name -> ElementCount
 };
 
-std::string Signature(const TMMatch& m) {
-    return m.FindBytes + '|' + m.FindKinds + '|' + m.ReplaceBytes + '|' + m.ReplaceKinds;
-}
-
 PatternNames NamesOf(const std::string& written, const std::string& source) {
     TKRVSeek w, s;
     w.LoadPatterns(written);
@@ -82,11 +78,11 @@ PatternNames NamesOf(const std::string& written, const std::string& source) {
     std::map<std::string, std::string> bySignature;
     PatternNames names;
     for (const auto& m : s.MatchList) {
-        bySignature[Signature(*m)] = m->Name;
+        bySignature[m->Signature()] = m->Name;
         names.Length[m->Name] = m->ElementCount;
     }
     for (const auto& m : w.MatchList) {
-        const auto it = bySignature.find(Signature(*m));
+        const auto it = bySignature.find(m->Signature());
         names.SourceName[m->Name] = it == bySignature.end() ? "?" + m->Name : it->second;
     }
     return names;
@@ -552,9 +548,9 @@ TEST(ShippedPatterns, WideFileHoldsEveryFixAndFixFileOnlyRewritingEntries) {
     wide.LoadPatterns(SEARCH_KRV);
     std::vector<std::string> wideSignatures;
     for (const auto& m : wide.MatchList)
-        wideSignatures.push_back(Signature(*m));
+        wideSignatures.push_back(m->Signature());
     for (const auto& m : fix.MatchList) {
-        EXPECT_NE(std::find(wideSignatures.begin(), wideSignatures.end(), Signature(*m)),
+        EXPECT_NE(std::find(wideSignatures.begin(), wideSignatures.end(), m->Signature()),
                   wideSignatures.end())
             << m->Name << " of Pattern.KRV is missing from Search.KRV";
         // Every fix entry writes something; a keep-all replacement belongs to Wide Search only.

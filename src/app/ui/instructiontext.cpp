@@ -5,22 +5,6 @@
 
 namespace dw::ui {
 
-namespace {
-
-std::string HexText(const std::string& bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 3);
-    for (const char byte : bytes) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        AppendHexByte(text, static_cast<std::uint8_t>(byte));
-    }
-    return text;
-}
-
-} // namespace
-
 QString InstructionText(const std::string& bytes) {
     if (bytes.empty()) {
         return {};
@@ -35,8 +19,9 @@ QString InstructionText(const std::string& bytes) {
         }
         decoded += instruction.Valid
                        ? instruction.Text
-                       : HexText(bytes.substr(static_cast<std::size_t>(instruction.Offset),
-                                              static_cast<std::size_t>(instruction.Size)));
+                       : HexText(std::string_view(bytes).substr(
+                             static_cast<std::size_t>(instruction.Offset),
+                             static_cast<std::size_t>(instruction.Size)));
     }
     return QString::fromLatin1(text + " (" + decoded + ")");
 }

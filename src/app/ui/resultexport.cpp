@@ -11,11 +11,7 @@ namespace dw::ui {
 namespace {
 
 QString Hex(const std::string& bytes) {
-    std::string text;
-    for (const char byte : bytes) {
-        AppendHexByte(text, static_cast<std::uint8_t>(byte));
-    }
-    return QString::fromLatin1(text);
+    return QString::fromLatin1(HexText(bytes, ""));
 }
 
 QString CsvField(const QString& field) {

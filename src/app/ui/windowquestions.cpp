@@ -114,12 +114,8 @@ ModalResult WindowQuestions::AskInUseBox(const std::string& label) {
 }
 
 void WindowQuestions::ProcessMessages() {
-    if (!events_.Due()) {
-        return;
-    }
     refresh_(false);
     QCoreApplication::processEvents();
-    events_.Restart();
 }
 
 } // namespace dw::ui

@@ -2,7 +2,6 @@
 
 // The engine's questions answered with real dialogs, and pending window messages let through.
 
-#include "app/ui/throttle.h"
 #include "run/questions.h"
 
 #include <functional>
@@ -21,14 +20,11 @@ public:
                            const std::string& text) override;
     ModalResult AskModifyBox(const std::string& question, const InstanceReport& details) override;
     ModalResult AskInUseBox(const std::string& label) override;
-    // Pending messages are let through at most once per EventPeriodMs: a pass through the event
-    // loop for every file of an Undo would cost more than the work itself. The search loop keeps
-    // its own clock, so this one is shorter than the search's and never halves its rate.
+    // Commands run on a worker thread, whose questions let nothing through; this serves the
+    // little work the window does on its own thread, where the engine's clock paces the calls.
     void ProcessMessages() override;
-    static constexpr int EventPeriodMs = 2;
 
 private:
-    Throttle events_{EventPeriodMs};
     QWidget* owner_;
     std::function<void(bool)> refresh_;
 };
