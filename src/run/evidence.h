@@ -1,0 +1,55 @@
+#pragma once
+
+// What the code around an instance shows about it: where the value the matched bytes work on
+// comes from, where the result goes, and so whether the candidate fix is proven right. Filled by
+// the fix policy, shown by the displays (question box, Instances table, JSON) and kept in plans.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dw {
+
+enum class ValueOrigin {
+    Unknown,      // typed, read from a file or a record, passed in: nothing the code shows
+    DosDate,      // INT 21h AH=2Ah: CX the full year
+    BiosClock,    // INT 1Ah AH=04h: CH century, CL year, BCD
+    FileDate,     // INT 21h AX=5700h: DX bits 9-15 years since 1980
+    RuntimeDate,  // a compiler run-time routine that makes one of the calls above
+    Constant,
+    BoundReached, // the search stopped at its step or size bound: as good as unknown
+};
+
+enum class ValueUse {
+    Unknown,
+    TwoDigits,  // rendered as two digits (AAM, division by 10 with '0', a two-digit formatter)
+    RangeCheck, // compared with 99 or 100 and nothing else
+    Arithmetic, // day counts, x365, x10000, a difference of years
+    SetDate,    // reaches the DOS set-date call
+    Stored,     // stored where no reader could be followed
+};
+
+// One decoded instruction the decision rests on, with the file offset it starts at.
+struct EvidenceStep {
+    std::int64_t Offset = 0;
+    std::string Text; // "mov ax, word ptr [0x5a2]"
+    std::string Note; // what it shows ("today's year from INT 21h AH=2Ah")
+};
+
+struct Evidence {
+    bool Decided = false; // the code was read; false for instances outside 16-bit code
+    bool Proven = false;  // the candidate is right on every date the original was right
+    ValueOrigin Origin = ValueOrigin::Unknown;
+    ValueUse Use = ValueUse::Unknown;
+    std::string Reason; // why not proven, the words after " not changed: "; empty when proven
+    std::string Summary; // one line in words: "today's year from the DOS date call, shown as two digits"
+    std::vector<EvidenceStep> Steps;
+};
+
+// The same-length replacement an idiom offers, and what the code says of it.
+struct Candidate {
+    std::string ReplacementBytes; // raw, as long as the matched bytes; empty: no candidate
+    Evidence Why;
+};
+
+} // namespace dw
