@@ -1,6 +1,7 @@
 #include "app/rundriver.h"
 
 #include "app/paths.h"
+#include "app/plan.h"
 #include "log/attrjournal.h"
 #include "log/journal.h"
 #include "log/logfile.h"
@@ -71,6 +72,14 @@ void RunCommand(ScanCommand command, TKRVSeek& seek, const RunOptions& options,
     seek.UnreadableEntries = 0;
     seek.Outputs.Own.Clear(); // those of an earlier command: Undo walks the copies a Fix made
     ClearMessages(seek);
+    if (command == ScanCommand::Fix && (!options.PlanFile.empty() || options.PlanRecords)) {
+        const std::string name = !options.PlanName.empty() ? options.PlanName : options.PlanFile;
+        MessageLine(seek, "%s", PlanFirstLine(name));
+        const Plan plan = options.PlanRecords ? *options.PlanRecords
+                                              : ReadPlanFile(options.PlanFile);
+        RunPlan(seek, options, plan, name, showResult);
+        return;
+    }
     MessageLine(seek, "%s", CommandFirstLine(command, scanPath));
     switch (command) {
     case ScanCommand::Fix:
@@ -109,6 +118,7 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     seek.ModifyAll = fix;
     seek.AskEach = fix;
     seek.BackupFiles = options.BackupModified;
+    seek.OfferUnproven = options.OfferUnproven;
     if (options.OverwriteLog && FileExists(options.LogFile)) {
         AskOverwriteLog(seek, options.LogFile);
     }

@@ -4,11 +4,13 @@
 // command does between creating its scan run and releasing it.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace dw {
 
 class TKRVSeek;
+struct Plan;
 
 struct RunOptions {
     std::string HomeDir; // where COPYFILE.BAT goes
@@ -20,6 +22,12 @@ struct RunOptions {
     bool OverwriteLog = false;
     int Jobs = 0;           // search threads; 0: the available cores, 1: no thread of its own
     bool Reference = false; // the plain window loop over a second walk, to check the fast path
+    bool OfferUnproven = false; // Fix also asks about candidates the code does not prove
+    // Fix applies exactly these instances instead of searching: a plan file, or (the desktop
+    // program's marked rows) the records themselves. PlanName names it in the first line.
+    std::string PlanFile;
+    std::shared_ptr<const Plan> PlanRecords;
+    std::string PlanName;
 };
 
 enum class ScanCommand { Fix, Search, WideSearch, Undo };

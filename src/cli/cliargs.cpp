@@ -143,6 +143,17 @@ const OptionRule optionRules[] = {
          return v.empty() ? std::string()
                           : Choose("overwrite-log", v, overwriteAnswers, s.run.Given.OverwriteLog);
      }},
+    {"offer-unproven", '\0', Takes::Nothing,
+     [](Settings& s, const std::string&) {
+         return s.run.Options.OfferUnproven = true, std::string();
+     }},
+    {"plan", '\0', Takes::Value,
+     [](Settings& s, const std::string& v) {
+         std::optional<std::string> file;
+         std::string error = NonEmpty("plan", v, file);
+         s.run.Options.PlanFile = file.value_or("");
+         return error;
+     }},
     {"yes-all", '\0', Takes::Nothing,
      [](Settings& s, const std::string&) {
          s.yesAll = true;
@@ -299,7 +310,16 @@ ParseResult ParseArguments(const std::vector<std::string>& args, const std::stri
     if (error.empty() && settings.yesAll && settings.noAll) {
         error = "--yes-all and --no-all exclude each other";
     }
-    if (error.empty() && settings.run.Targets.empty() && settings.run.FilesFrom.empty()) {
+    const bool planned = !settings.run.Options.PlanFile.empty();
+    if (error.empty() && planned && *command != ScanCommand::Fix) {
+        error = "--plan belongs to fix";
+    }
+    if (error.empty() && planned &&
+        (!settings.run.Targets.empty() || !settings.run.FilesFrom.empty())) {
+        error = "fix --plan takes no target: the plan names the files";
+    }
+    if (error.empty() && !planned && settings.run.Targets.empty() &&
+        settings.run.FilesFrom.empty()) {
         error = "no target given";
     }
     if (!error.empty()) {
@@ -325,6 +345,7 @@ std::string VersionText() {
 
 std::string UsageText() {
     return "Usage: datewise-cli search|fix|wide|undo [options] TARGET...\n"
+           "       datewise-cli fix --plan FILE [options]\n"
            "       datewise-cli run [--date YYYY-MM-DD[THH:MM]] [--window YEAR] [--capture]\n"
            "                        PROGRAM [ARGS...]   (see datewise-cli run --help)\n"
            "\n"
@@ -345,7 +366,13 @@ std::string UsageText() {
            "  --no-backup            make no backup copy before a file is modified\n"
            "  --overwrite-log[=yes|no|cancel]\n"
            "                         ask whether to delete an existing log first\n"
-           "  --yes-all | --no-all   answer the modification question for every instance\n"
+           "  --yes-all | --no-all   answer the modification question for every instance;\n"
+           "                         --yes-all never takes a candidate that is not proven\n"
+           "  --offer-unproven       fix also asks about candidates the code around them does\n"
+           "                         not prove (asked each time; default: reported only)\n"
+           "  --plan FILE            fix exactly the instances FILE names: lines of search or\n"
+           "                         wide --json output that a reviewer kept; no target and no\n"
+           "                         pattern file needed\n"
            "  --in-use=indirect|skip|cancel\n"
            "                         answer for a file that is in use\n"
            "  --on-copy-error=cancel|ignore\n"

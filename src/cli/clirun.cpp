@@ -64,6 +64,7 @@ void AddCounters(const TKRVSeek& seek, RunTotals& totals) {
     totals.InstancesModified += seek.InstancesModified;
     totals.FilesModified += seek.FilesModified;
     totals.Unreadable += seek.UnreadableEntries;
+    totals.Stale += seek.StaleRecords;
 }
 
 // After more than one target, the sums of their summary lines.
@@ -97,6 +98,9 @@ public:
 
     int Run(const std::vector<std::string>& targets) {
         RunOptions options = run_.Options;
+        if (!options.PlanFile.empty()) {
+            RunTarget(std::string(), options); // the plan names its files
+        }
         for (const std::string& target : targets) {
             if (Interrupts::StopAsked()) {
                 break;
@@ -176,6 +180,11 @@ private:
             std::fprintf(stderr, "datewise-cli: the run was stopped by signal %d (%s)%s\n",
                          totals_.Signal, ::strsignal(totals_.Signal),
                          totals_.Signal == SIGPIPE ? ": standard output was closed" : "");
+        } else if (totals_.Stale > 0) {
+            std::fprintf(stderr,
+                         "datewise-cli: %lld plan record(s) not applied: they no longer match "
+                         "their files, or are no records; the others were applied\n",
+                         static_cast<long long>(totals_.Stale));
         } else if (totals_.Unreadable > 0) {
             std::fprintf(stderr,
                          "datewise-cli: %lld file(s) could not be read; the run is incomplete\n",

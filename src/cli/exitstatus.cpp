@@ -6,7 +6,7 @@ int ExitStatus(ScanCommand command, const RunTotals& totals) {
     if (totals.Signal != 0) {
         return 128 + totals.Signal;
     }
-    if (totals.Failed || totals.Unreadable > 0) {
+    if (totals.Failed || totals.Unreadable > 0 || totals.Stale > 0) {
         return 2;
     }
     switch (command) {

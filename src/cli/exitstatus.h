@@ -18,6 +18,7 @@ struct RunTotals {
     std::int64_t Unreadable = 0;  // files that could not be read or had to be skipped
     std::int64_t Restored = 0;    // undo
     std::int64_t NotRestored = 0; // undo
+    std::int64_t Stale = 0;       // plan records that no longer match, or are none
     bool Failed = false;          // an error, a cancel or a missing target
     int Signal = 0;               // what stopped the run; 0: nothing
 };

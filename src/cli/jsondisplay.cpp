@@ -1,6 +1,7 @@
 #include "cli/jsondisplay.h"
 
 #include "cli/jsontext.h"
+#include "run/evidencetext.h"
 
 namespace dw::cli {
 
@@ -34,6 +35,26 @@ const char* CommandName(ScanCommand command) {
     return "";
 }
 
+// Where the value comes from and where it goes, with the instructions the decision rests on.
+std::string EvidenceJson(const InstanceReport& report) {
+    const Evidence& why = report.Offer.Why;
+    std::string steps = "[";
+    for (const EvidenceStep& step : why.Steps) {
+        JsonObject each;
+        each.Number("offset", step.Offset).Text("text", step.Text).Text("note", step.Note);
+        steps += (steps.size() > 1 ? "," : "") + each.Finish();
+    }
+    steps += "]";
+    JsonObject evidence;
+    evidence.Boolean("decided", why.Decided)
+        .Text("origin", OriginName(why.Origin))
+        .Text("use", UseName(why.Use))
+        .Text("reason", why.Reason)
+        .Text("summary", why.Summary)
+        .Json("steps", steps);
+    return evidence.Finish();
+}
+
 } // namespace
 
 void JsonDisplay::ReportInstance(const InstanceReport& report) {
@@ -49,7 +70,13 @@ void JsonDisplay::ReportInstance(const InstanceReport& report) {
         .Hex("written", report.WrittenBytes)
         .Text("format", report.FileFormat)
         .Text("outcome", OutcomeName(report.Outcome))
-        .Text("reason", report.Reason);
+        .Text("reason", report.Reason)
+        // What a plan needs besides path, offset and found: the bytes to write, and whether the
+        // code proves them or a person must choose them.
+        .Hex("candidate", report.Offer.ReplacementBytes)
+        .Boolean("proven", !report.Offer.ReplacementBytes.empty() && CandidateProven(report))
+        .Text("standing", CandidateStanding(report))
+        .Json("evidence", EvidenceJson(report));
     out_.WriteLine(record.Finish());
 }
 

@@ -119,6 +119,11 @@ JsonObject& JsonObject::Hex(std::string_view name, std::string_view bytes) {
     return *this;
 }
 
+JsonObject& JsonObject::Json(std::string_view name, std::string_view json) {
+    Field(name) += json;
+    return *this;
+}
+
 JsonObject& JsonObject::Number(std::string_view name, std::int64_t value) {
     Field(name) += std::to_string(value);
     return *this;

@@ -30,6 +30,8 @@ public:
     JsonObject& Number(std::string_view name, std::int64_t value);
     JsonObject& Boolean(std::string_view name, bool value);
     JsonObject& Null(std::string_view name);
+    // A value that is JSON already: an object or an array built elsewhere.
+    JsonObject& Json(std::string_view name, std::string_view json);
     std::string Finish() const { return body_.empty() ? "{}" : body_ + "}"; }
 
 private:

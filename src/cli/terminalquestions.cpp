@@ -2,6 +2,8 @@
 
 #include "cli/interrupts.h"
 #include "platform/exceptions.h"
+#include "platform/hex.h"
+#include "run/evidencetext.h"
 
 #include <cctype>
 #include <istream>
@@ -82,7 +84,25 @@ ModalResult TerminalQuestions::MessageBox(BoxKind kind, const std::vector<ModalR
     return Ask(text, choices, safe);
 }
 
-ModalResult TerminalQuestions::AskModifyBox(const std::string& question, const InstanceReport&) {
+ModalResult TerminalQuestions::AskModifyBox(const std::string& question,
+                                           const InstanceReport& details) {
+    if (OfferedOnly(details)) {
+        // --yes-all never takes a candidate the code does not prove: it is asked, or declined.
+        if (given_.Modify == ModalResult::Ignore) {
+            return ModalResult::Ignore;
+        }
+        std::string text = question;
+        text += "\n" + HexText(details.FoundBytes, " ") + " -> " +
+                HexText(details.Offer.ReplacementBytes, " ");
+        for (const std::string& line : EvidenceLines(details)) {
+            text += "\n" + line;
+        }
+        return Ask(text,
+                   {{'y', "Yes", ModalResult::Yes},
+                    {'n', "No", ModalResult::No},
+                    {'o', "No All", ModalResult::Ignore}},
+                   ModalResult::No);
+    }
     if (given_.Modify) {
         return *given_.Modify;
     }

@@ -122,6 +122,7 @@ std::string ReadFindRec(const RunContext& run, TextReader& reader, TFindRec& rec
     }
     const std::size_t numberStart = at + AtMark.size();
     rec.Position = StrToInt64(line.substr(numberStart, comma - numberStart));
+    rec.FindPosition = rec.Position;
 
     bool sawRepl = false;
     bool ended = false;

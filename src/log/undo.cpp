@@ -42,8 +42,8 @@ private:
 // The message line of a record and its report to the display.
 bool TellRestore(const RunContext& run, const std::string& path, const TFindRec& rec, bool restored,
                  std::string_view format, std::string_view reason) {
-    MessageLine(run, format, path, rec.Position);
-    ReportRestore(run, {path, rec.Position, restored, std::string(reason)});
+    MessageLine(run, format, path, rec.FindPosition);
+    ReportRestore(run, {path, rec.FindPosition, restored, std::string(reason)});
     return restored;
 }
 
@@ -150,7 +150,8 @@ std::int64_t UndoFile(const std::string& fullName, const FileInfo& entry, TKRVSe
         ++seek.UnreadableEntries;
         for (const auto& record : records) {
             if (record.first == key) {
-                ReportRestore(seek, {record.first, record.second->Position, false, "file skipped"});
+                ReportRestore(seek,
+                              {record.first, record.second->FindPosition, false, "file skipped"});
             }
         }
         return 0;

@@ -3,6 +3,8 @@
 // What a run decided about each instance and each restored record, handed to the display as it
 // happens, so that a display can keep a structured account next to the message area.
 
+#include "run/evidence.h"
+
 #include <cstdint>
 #include <string>
 
@@ -18,7 +20,7 @@ enum class InstanceOutcome {
 struct InstanceReport {
     std::string Path;                 // the file as the message line names it
     std::int64_t MatchOffset = 0;     // file offset of the first matched byte
-    std::int64_t ContextPosition = 0; // the position the message line shows
+    std::int64_t ContextPosition = 0; // the position the message line shows: MatchOffset
     int MatchIndex = -1;              // index of the match record in the pattern file's list
     std::string MatchName;
     std::string MatchComment; // what the pattern means, from its commented source; may be empty
@@ -29,11 +31,26 @@ struct InstanceReport {
     std::string FileFormat; // what kind of executable the file is; empty while unknown
     InstanceOutcome Outcome = InstanceOutcome::Reported;
     std::string Reason; // a few words on the outcome
+    Candidate Offer;
+    // The match record's own replacement changes the bytes: a fix entry, which the pattern file
+    // holds safe where the code around it was not read.
+    bool EntryFixes = false;
 };
+
+// Whether a Fix takes the candidate unasked by the offer-unproven option: the evidence decides
+// where the code was read, the pattern file's fix entry elsewhere.
+inline bool CandidateProven(const InstanceReport& report) {
+    return report.Offer.Why.Decided ? report.Offer.Why.Proven : report.EntryFixes;
+}
+
+// A candidate that only a person may choose: asked only on request, never taken by "Yes all".
+inline bool OfferedOnly(const InstanceReport& report) {
+    return !report.Offer.ReplacementBytes.empty() && !CandidateProven(report);
+}
 
 struct RestoreReport {
     std::string Path;
-    std::int64_t Position = 0; // offset of the first restored byte, as the log names it
+    std::int64_t Position = 0; // the instance's offset, as the find line of its record names it
     bool Restored = false;
     std::string Reason;
 };

@@ -166,7 +166,7 @@ std::string UnfinishedCopyName(const std::string& destName) {
 }
 
 bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
-                         InstanceReport* details) {
+                         InstanceReport* details, bool offeredOnly) {
     const auto refused = [details](InstanceOutcome outcome, std::string_view reason) {
         if (details != nullptr) {
             details->Outcome = outcome;
@@ -174,6 +174,28 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
         }
         return false;
     };
+    if (offeredOnly && !DeclinedAll && (AskEach || ModifyAll)) {
+        // Asked every time, also after "Yes all": a person chooses each such candidate.
+        const ModalResult answer = CurrentQuestions().AskModifyBox(
+            Format("Found in file %s at position %d,Do you want to modify now?",
+                   {fileName, position}),
+            details != nullptr ? *details : InstanceReport{});
+        switch (answer) {
+        case ModalResult::Yes:
+            return true;
+        case ModalResult::OK:
+            return refused(InstanceOutcome::AnsweredNo, "Yes all takes no unproven candidate");
+        case ModalResult::Ignore:
+            ModifyAll = false;
+            AskEach = false;
+            DeclinedAll = true;
+            return refused(InstanceOutcome::AnsweredNo, "answered No All");
+        case ModalResult::No:
+            return refused(InstanceOutcome::AnsweredNo, "answered No");
+        default:
+            return refused(InstanceOutcome::AnsweredNo, "box closed");
+        }
+    }
     if (!AskEach) {
         if (ModifyAll) {
             return true;

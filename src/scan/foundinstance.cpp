@@ -2,6 +2,7 @@
 
 #include "log/logfile.h"
 #include "log/safename.h"
+#include "pattern/candidates.h"
 #include "run/output.h"
 #include "scan/krvseek.h"
 
@@ -23,6 +24,16 @@ FoundInstance DescribeInstance(const std::uint8_t* window, int n, std::int64_t w
         HexDump(window + c, std::max(FoundContextLength, p + instance.Touched - c), n - c);
     instance.FoundBytes.assign(reinterpret_cast<const char*>(window + p),
                                static_cast<std::size_t>(instance.Touched));
+    // Here, where the match was made: its variables hold this instance's bytes.
+    std::string written = instance.FoundBytes;
+    found.Match->ApplyReplacement(reinterpret_cast<std::uint8_t*>(written.data()),
+                                  instance.Touched, 0);
+    if (written != instance.FoundBytes) {
+        instance.Candidate = std::move(written);
+        instance.EntryFixes = true;
+    } else {
+        instance.Candidate = CandidateFor(instance.FoundBytes);
+    }
     return instance;
 }
 
@@ -35,6 +46,8 @@ InstanceReport StartReport(const FoundInstance& found, const std::string& path,
     report.MatchIndex = found.MatchIndex;
     report.MatchName = match.Name;
     report.FoundBytes = found.FoundBytes;
+    report.Offer.ReplacementBytes = found.Candidate;
+    report.EntryFixes = found.EntryFixes;
     return report;
 }
 
@@ -54,13 +67,13 @@ void ReportSearchedInstance(TKRVSeek& seek, const std::string& path, const std::
     report.FileFormat = fileFormat;
     report.MatchComment = NoteOf(seek, match);
     // A search only: the answer is no, and the report learns why.
-    seek.AskModify(path, found.ContextPosition, &report);
+    seek.AskModify(path, found.MatchOffset, &report);
     if (LogCanCarry(path)) {
-        LogInstance(path, found.ContextPosition, found.FoundText, std::string(), match, seek);
+        LogInstance(path, found.MatchOffset, found.FoundText, std::string(), match, seek);
     } else {
         // Its record could break the log or forge one: shown, never logged.
         MessageLine(seek, "%3d %s,%d", seek.InstancesFound, PrintableName(path),
-                    found.ContextPosition);
+                    found.MatchOffset);
     }
     ReportInstance(seek, report);
 }

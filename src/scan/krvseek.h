@@ -42,11 +42,15 @@ public:
     std::int32_t FilesModified = 0;
     // Files that could not be opened or read, or that Undo had to skip: the run is incomplete.
     std::int32_t UnreadableEntries = 0;
+    // Records of a plan that were not applied because they no longer match their file (or are no
+    // records a plan can apply): the run is not what the reviewer chose.
+    std::int32_t StaleRecords = 0;
 
     bool ModifyAll = false;
     bool AskEach = false;
     bool DeclinedAll = false; // "No All" was answered: nothing more is asked or changed
     bool BackupFiles = false;
+    bool OfferUnproven = false; // a Fix also asks about candidates the code does not prove
     bool AllFiles = false; // search every file, not only those with a program extension
     std::atomic<std::int32_t> CountedFiles{0}; // read by a window's figures while it counts
 
@@ -61,9 +65,10 @@ public:
     // scan/
     int SearchAll(const std::string& path);
     int SearchFile(const std::string& fileName, const FileInfo& entry);
-    // details, when given, go to the box and get the outcome of a refusal.
+    // details, when given, go to the box and get the outcome of a refusal. offeredOnly: a
+    // candidate the code does not prove, asked each time and never taken by "Yes all".
     bool AskModify(const std::string& fileName, std::int64_t position,
-                   InstanceReport* details = nullptr);
+                   InstanceReport* details = nullptr, bool offeredOnly = false);
     // dir: the directory the name is tested in (the file's own), else the name is looked up.
     std::string MakeBackupName(const std::string& fileName, std::string_view marker,
                                const DirHandle* dir = nullptr) const;

@@ -178,7 +178,7 @@ private:
         ++seek_.InstancesFound;
         ++count_;
         const FoundInstance described = DescribeInstance(window_.data(), n_, windowStart_, found);
-        const std::int64_t position = described.ContextPosition;
+        const std::int64_t position = described.MatchOffset;
         const int c = p - described.Lead;
         const int touched = described.Touched;
         std::uint8_t* const context = window_.data() + c;
@@ -188,19 +188,27 @@ private:
 
         report.FileFormat = FormatName(Image().Format());
         const bool nameCarried = LogCanCarry(state_.FileName);
-        const FixRefusal refusal = nameCarried && (seek_.AskEach || seek_.ModifyAll)
-                                       ? Refusal(match, p, touched, report)
-                                       : FixRefusal::None;
-        const bool agreed = nameCarried && refusal == FixRefusal::None &&
-                            seek_.AskModify(state_.FileName, position, &report);
+        const bool fixing = seek_.AskEach || seek_.ModifyAll;
+        const FixRefusal refusal = nameCarried && fixing ? Refusal(match, p, touched, report)
+                                                         : FixRefusal::None;
+        // A candidate the code does not prove is offered only when the user asked for such
+        // offers; otherwise it is reported with the reason.
+        const bool offeredOnly = fixing && OfferedOnly(report);
+        const std::string heldReason =
+            offeredOnly && !seek_.OfferUnproven
+                ? (report.Offer.Why.Reason.empty() ? std::string("not proven")
+                                                   : report.Offer.Why.Reason)
+                : std::string();
+        const bool agreed = nameCarried && refusal == FixRefusal::None && heldReason.empty() &&
+                            seek_.AskModify(state_.FileName, position, &report, offeredOnly);
         if (!nameCarried) {
             // Its record could break the log or forge one: found and shown, never logged or
             // changed. A search loses nothing by it, so the run stays complete.
-            const bool fix = seek_.AskEach || seek_.ModifyAll;
             MessageLine(seek_,
-                        fix ? "%3d %s,%d not changed: name holds a control character" : "%3d %s,%d",
+                        fixing ? "%3d %s,%d not changed: name holds a control character"
+                               : "%3d %s,%d",
                         seek_.InstancesFound, PrintableName(state_.FileName), position);
-            if (fix) {
+            if (fixing) {
                 Decided(report, InstanceOutcome::NotChanged, "name holds a control character");
             } else {
                 Decided(report, InstanceOutcome::Reported, "search only");
@@ -209,7 +217,7 @@ private:
         } else if (agreed && PrepareWrite(seek_, state_)) {
             state_.Writable = true;
             report.Path = state_.FileName; // the temporary copy after the deferred route
-            match.ApplyReplacement(window_.data(), n_, p);
+            WriteCandidate(match, p, touched, report);
             // The record goes to the log before the bytes go to the file: a log that cannot be
             // written leaves the file as it was, never changed without a record.
             LogInstance(state_.FileName, position, foundText,
@@ -225,10 +233,15 @@ private:
                                        static_cast<std::size_t>(touched));
             ReportInstance(seek_, Decided(report, InstanceOutcome::Changed, "changed"));
         } else if (!state_.Ended) {
-            LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
-                        RefusalNote(refusal));
+            const std::string note =
+                refusal != FixRefusal::None ? RefusalNote(refusal)
+                : heldReason.empty()        ? std::string()
+                                            : " not changed: " + heldReason;
+            LogInstance(state_.FileName, position, foundText, std::string(), match, seek_, note);
             if (refusal != FixRefusal::None) {
                 Decided(report, InstanceOutcome::NotChanged, RefusalReason(refusal));
+            } else if (!heldReason.empty()) {
+                Decided(report, InstanceOutcome::NotChanged, heldReason);
             } else if (agreed) {
                 Decided(report, InstanceOutcome::NotChanged, state_.NotWritableReason);
             }
@@ -259,7 +272,7 @@ private:
         const std::span<const std::uint8_t> found(window_.data() + p,
                                                   static_cast<std::size_t>(touched + tail));
         std::vector<std::uint8_t> written(found.begin(), found.end());
-        match.ApplyReplacement(written.data(), touched, 0);
+        WrittenBy(match, report, written.data(), touched);
         report.ProposedBytes.assign(written.begin(), written.begin() + touched);
         const std::int64_t at = windowStart_ + p;
         const FixRefusal refusal = CheckFix(
@@ -274,6 +287,27 @@ private:
         }
         return branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(), at, touched, found,
                                      written);
+    }
+
+    // What a fix writes over the touched bytes at data: the instance's candidate (the match
+    // record's own replacement for a fix entry), else the replacement, which keeps them.
+    static void WrittenBy(const TMMatch& match, const InstanceReport& report, std::uint8_t* data,
+                          int touched) {
+        const std::string& candidate = report.Offer.ReplacementBytes;
+        if (candidate.size() == static_cast<std::size_t>(touched)) {
+            std::copy(candidate.begin(), candidate.end(), data);
+        } else {
+            match.ApplyReplacement(data, touched, 0);
+        }
+    }
+
+    void WriteCandidate(const TMMatch& match, int p, int touched, const InstanceReport& report) {
+        const std::string& candidate = report.Offer.ReplacementBytes;
+        if (candidate.size() == static_cast<std::size_t>(touched)) {
+            std::copy(candidate.begin(), candidate.end(), window_.begin() + p);
+        } else {
+            match.ApplyReplacement(window_.data(), n_, p);
+        }
     }
 
     static InstanceReport& Decided(InstanceReport& report, InstanceOutcome outcome,
