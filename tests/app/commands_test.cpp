@@ -400,7 +400,7 @@ private slots:
         QCOMPARE(fixed[1].Action, ui::ResultAction::AnsweredNo);
         QCOMPARE(fixed[2].Action, ui::ResultAction::AnsweredNo);
         QCOMPARE(fixed[0].Offset, std::int64_t{100});
-        QCOMPARE(fixed[0].Context, std::int64_t{100 - 32});
+        QCOMPARE(fixed[0].Context, std::int64_t{100});
         QCOMPARE(fixed[0].Path, fixture.tree / "A.COM");
         QCOMPARE(fixed[0].Format, std::string("COM"));
         QVERIFY(!fixed[0].Written.empty() && fixed[1].Written.empty());

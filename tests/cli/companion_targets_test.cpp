@@ -100,7 +100,7 @@ TEST_F(CompanionTargetTest, NamesFromANulSeparatedListComeBackExactlyInJson) {
         Put(name, Filler(10) + Instance(1, 2) + Filler(20));
         list += tree / name + '\0';
         expected += "instance " + Hex(tree / name) +
-                    " 10 0 DATECMP b86c073d0102  reported search only True\n";
+                    " 10 10 DATECMP b86c073d0102  reported search only True\n";
     }
     Put("NOT LISTED.COM", Instance(3, 4) + Filler(20));
     const ProgramRun run =
@@ -111,7 +111,7 @@ TEST_F(CompanionTargetTest, NamesFromANulSeparatedListComeBackExactlyInJson) {
 
 TEST_F(CompanionTargetTest, JsonTellsWhatBecameOfEachInstanceAndRecord) {
     const std::string path = Put("A.COM", Filler(10) + Instance(1, 2) + Filler(20));
-    const std::string instance = "instance " + Hex(path) + " 10 0 DATECMP b86c073d0102 ";
+    const std::string instance = "instance " + Hex(path) + " 10 10 DATECMP b86c073d0102 ";
     ProgramRun run = Companion({"fix", "--json", "--no-backup", path});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(ParsedJson(run.out),
@@ -124,7 +124,7 @@ TEST_F(CompanionTargetTest, JsonTellsWhatBecameOfEachInstanceAndRecord) {
 
     run = Companion({"undo", "--json", path});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(ParsedJson(run.out), "restore " + Hex(path) + " 14 True\nsummary 1 0 1 1 True 0\n");
+    EXPECT_EQ(ParsedJson(run.out), "restore " + Hex(path) + " 10 True\nsummary 1 0 1 1 True 0\n");
 
     // A target that fails is a record too, and the summary says the run is not complete.
     run = Companion({"search", "--json", tree / "NONE.COM"});

@@ -45,7 +45,7 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
     run = Companion({"fix", "--yes-all", "--no-backup", "--overwrite-log=yes", tree.Path()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find(",1984 Modified\n"), std::string::npos);
+    EXPECT_NE(run.out.find(",2016 Modified\n"), std::string::npos);
     EXPECT_NE(run.out.find("               3 instance(s) modified in 2 File(s)\n"),
               std::string::npos);
     const TreeSnapshot fixed = SnapshotTree(tree.Path());
@@ -60,9 +60,9 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
     EXPECT_EQ(run.out, "Undo Orvane DateWise in files \"" + tree.Path() + "\"\n" +
                            "There is 3 Modified Record(s)\n"
                            "File \"" +
-                           tree / "A.COM" + "\" is changed back at position 14\n" + "File \"" +
-                           tree / "A.COM" + "\" is changed back at position 2020\n" + "File \"" +
-                           tree / "lib/B.DLL" + "\" is changed back at position 36\n" +
+                           tree / "A.COM" + "\" is changed back at position 10\n" + "File \"" +
+                           tree / "A.COM" + "\" is changed back at position 2016\n" + "File \"" +
+                           tree / "lib/B.DLL" + "\" is changed back at position 32\n" +
                            "4 File(s) searched 3 instance(s) undo in 2 File(s)\n");
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
 
@@ -80,7 +80,7 @@ TEST_F(CompanionTest, OnATerminalItAsksButShowsProgressOnlyWithBothOutputsThere)
         Companion({"fix", "--no-backup", tree.Path()}, {.terminal = true, .typed = "a\n"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("Found in file " + tree / "A.COM" +
-                           " at position 0,Do you want to modify now?"),
+                           " at position 10,Do you want to modify now?"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("[y] Yes  [n] No  [a] Yes all  [o] No All"), std::string::npos);

@@ -66,13 +66,13 @@ TEST_F(HostileTreeTest, NamesWithLineBreaksAreFoundButNeverChangedOrLogged) {
     for (const std::string& name : names) {
         EXPECT_EQ(ReadBytes(tree / name), before.at(tree / name).bytes) << name;
         const std::string line =
-            PrintableName(tree / name) + ",68 not changed: name holds a control character";
+            PrintableName(tree / name) + ",100 not changed: name holds a control character";
         EXPECT_TRUE(
             std::any_of(display.Messages.begin(), display.Messages.end(),
                         [&line](const std::string& shown) { return shown.ends_with(line); }))
             << line;
     }
-    EXPECT_TRUE(HasMessage("  1 " + tree / "CR??LF.COM,68 not changed: name holds a control "
+    EXPECT_TRUE(HasMessage("  1 " + tree / "CR??LF.COM,100 not changed: name holds a control "
                                            "character"));
     EXPECT_EQ(Log().find("LF"), std::string::npos);
     EXPECT_EQ(Log().find("TAB"), std::string::npos);

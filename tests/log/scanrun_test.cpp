@@ -50,14 +50,14 @@ TEST_F(FixUndoTest, UndoLeavesEveryFileAsItWasBeforeFix) {
     EXPECT_TRUE(undo.resultShown);
     EXPECT_EQ(display.Messages.front(), "Undo Orvane DateWise in files \"" + tree.Path() + "\"");
     EXPECT_TRUE(HasMessage("There is 6 Modified Record(s)"));
-    EXPECT_TRUE(HasMessage("File \"" + tree / "A.COM" + "\" is changed back at position 1024"));
+    EXPECT_TRUE(HasMessage("File \"" + tree / "A.COM" + "\" is changed back at position 1020"));
     EXPECT_TRUE(HasMessage("6 File(s) searched 6 instance(s) undo in 3 File(s)"));
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
 
     // The log is unchanged by Undo, so a second Undo finds the former bytes everywhere.
     const RunOutcome again = Run(ScanCommand::Undo, tree.Path());
     ASSERT_EQ(again.error, "");
-    EXPECT_TRUE(HasMessage("File \"" + tree / "A.COM" + "\" has been modified at position 1024"));
+    EXPECT_TRUE(HasMessage("File \"" + tree / "A.COM" + "\" has been modified at position 1020"));
     EXPECT_TRUE(HasMessage("6 File(s) searched 0 instance(s) undo in 0 File(s)"));
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
     EXPECT_EQ(OpenDescriptorCount(), descriptors);

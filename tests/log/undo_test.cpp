@@ -103,8 +103,8 @@ TEST_F(UndoTest, FormerBytesThatCannotBeWrittenAreNotCounted) {
 
     const RunOutcome outcome = Run(ScanCommand::Undo, tree.Path());
     EXPECT_EQ(outcome.error, "");
-    EXPECT_TRUE(HasMessage("File \"" + path + "\" can not be changed back at position 44"));
-    EXPECT_TRUE(HasMessage("File \"" + path + "\" can not be changed back at position 90"));
+    EXPECT_TRUE(HasMessage("File \"" + path + "\" can not be changed back at position 40"));
+    EXPECT_TRUE(HasMessage("File \"" + path + "\" can not be changed back at position 86"));
     EXPECT_FALSE(HasMessageStarting("File \"" + path + "\" is changed back"));
     EXPECT_TRUE(HasMessage("1 File(s) searched 0 instance(s) undo in 0 File(s)"));
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
@@ -122,8 +122,8 @@ TEST_F(UndoTest, RecordsApplyInLogOrderAndMismatchesAreLeftAlone) {
               (std::vector<std::string>{
                   "Undo Orvane DateWise in files \"" + tree / "A.COM" + "\"",
                   "There is 3 Modified Record(s)",
-                  "File \"" + path + "\" is changed back at position 4",
-                  "File \"" + path + "\" has been modified at position 30",
+                  "File \"" + path + "\" is changed back at position 0",
+                  "File \"" + path + "\" has been modified at position 26",
                   "1 File(s) searched 1 instance(s) undo in 1 File(s)",
                   "1 record(s) left alone: their files are not within \"" + tree / "A.COM" + "\"",
               }));

@@ -120,15 +120,12 @@ std::vector<Reported> ReadLog(const std::string& logPath, const PatternNames& na
 
 // Where the log places each instance: its context starts up to 32 bytes before it, but never
 // before the end of the instance taken before it (the search moves on behind every instance).
-std::vector<Reported> ExpectedReports(const std::vector<Marked>& marked, bool wide,
-                                      const PatternNames& names) {
+std::vector<Reported> ExpectedReports(const std::vector<Marked>& marked, bool wide) {
     std::vector<Reported> expected;
-    long behindLast = 0;
     for (const Marked& m : marked) {
         if (m.WideOnly && !wide)
             continue;
-        expected.push_back({m.Name, std::max(m.Offset - 32, behindLast)});
-        behindLast = m.Offset + names.Length.at(m.Name);
+        expected.push_back({m.Name, m.Offset}); // the find line names the instance's first byte
     }
     return expected;
 }
@@ -346,7 +343,7 @@ void ExpectReportsOfEveryFixture(const char* command, const char* patterns, cons
                   1)
             << ReadBytes(dir / "out");
         const auto marked = MarkedInstances(b.fixture);
-        EXPECT_EQ(ReadLog(log, names), ExpectedReports(marked, wide, names)) << b.fixture;
+        EXPECT_EQ(ReadLog(log, names), ExpectedReports(marked, wide)) << b.fixture;
         EXPECT_EQ(ReadBytes(target), ReadBinaryFile(FixturePath(b.fixture))) << "a search wrote";
     }
 }

@@ -37,33 +37,25 @@ TEST_F(SearchFile, InstanceAnywhereIsFoundOnceAndFixedInPlace) {
         EXPECT_EQ(ReadBytes(path), With(original, offset, SubFixed)) << offset;
         const auto shown = ShownPositions();
         ASSERT_EQ(shown.size(), 1u) << offset;
-        // The position is the start of the context: up to 32 bytes before the instance.
-        EXPECT_LE(shown[0], static_cast<std::int64_t>(offset));
-        EXPECT_GE(shown[0] + 32, static_cast<std::int64_t>(offset));
+        // The position is the instance's first byte.
+        EXPECT_EQ(shown[0], static_cast<std::int64_t>(offset));
     }
 }
 
 // The window keeps its last two bytes (the longest record less one), so a crossing instance is
-// found in the next window and its context cannot begin before that window's start.
+// found in the next window; the line names its first byte wherever the window began.
 TEST_F(SearchFile, PositionsAtTheWindowEnds) {
     LoadPatterns(SubPatterns);
     SetFix(false);
-    const struct {
-        std::size_t offset;
-        std::int64_t position;
-    } cases[] = {
-        {1021, 989},  // the last instance that fits into the first window
-        {1022, 1022}, // crosses: the second window starts at 1024 - 2
-        {1023, 1022}, {1024, 1022}, {1054, 1022},
-        {1055, 1023}, {2045, 2013}, // fits into the second window, which ends at 2048
-        {2046, 2046},               // crosses: the third window starts at 2048 - 2
-    };
-    for (const auto& c : cases) {
+    // 1021 is the last instance that fits into the first window, 1022 crosses into the second
+    // (it starts at 1024 - 2), 2045 fits into the second, 2046 crosses into the third.
+    for (const std::size_t offset : {1021, 1022, 1023, 1024, 1054, 1055, 2045, 2046}) {
         const std::string path = dir / "W.COM";
-        WriteBytes(path, With(Filler(4000), c.offset, SubBytes));
+        WriteBytes(path, With(Filler(4000), offset, SubBytes));
         display.Messages.clear();
-        EXPECT_EQ(Search(path), 1) << c.offset;
-        EXPECT_EQ(ShownPositions(), (std::vector<std::int64_t>{c.position})) << c.offset;
+        EXPECT_EQ(Search(path), 1) << offset;
+        EXPECT_EQ(ShownPositions(), (std::vector<std::int64_t>{static_cast<std::int64_t>(offset)}))
+            << offset;
     }
 }
 
@@ -76,8 +68,8 @@ TEST_F(SearchFile, SmallestFileAndContextStart) {
     EXPECT_EQ(Search(dir / "EIGHT.COM"), 1);
     EXPECT_EQ(Search(dir / "TEN.COM"), 1);
     EXPECT_EQ(Search(dir / "FAR.COM"), 1);
-    EXPECT_EQ(ShownPositions(), (std::vector<std::int64_t>{0, 0, 18}));
-    EXPECT_EQ(display.Messages[2], "  3 " + dir / "FAR.COM" + ",18");
+    EXPECT_EQ(ShownPositions(), (std::vector<std::int64_t>{5, 10, 50}));
+    EXPECT_EQ(display.Messages[2], "  3 " + dir / "FAR.COM" + ",50");
 }
 
 // Which instances one window gives, by the order of the scheme records and the advance.
@@ -92,13 +84,13 @@ TEST_F(SearchFile, InstancesInOneWindow) {
         std::string data;
         std::vector<std::int64_t> positions;
     } cases[] = {
-        {"back to back", SubPatterns, With(Filler(600), 300, SubBytes + SubBytes), {268, 303}},
-        {"overlapping", pair, With(Filler(600), 300, "\x2D\x2D\x2D"), {268}},
+        {"back to back", SubPatterns, With(Filler(600), 300, SubBytes + SubBytes), {300, 303}},
+        {"overlapping", pair, With(Filler(600), 300, "\x2D\x2D\x2D"), {300}},
         // The earlier instance comes first, whichever scheme record leads to it; none is dropped.
         {"later group first",
          twoGroups,
          With(With(Filler(600), 200, "\x05\x6C\x07"), 300, SubBytes),
-         {168, 268}},
+         {200, 300}},
         {"nothing", SubPatterns, Filler(3000), {}},
     };
     SetFix(false);
@@ -383,7 +375,7 @@ TEST_F(SearchRun, InstancesAreReportedWithTheirOutcome) {
     const InstanceReport& changed = display.Instances[0];
     EXPECT_EQ(changed.Path, path);
     EXPECT_EQ(changed.MatchOffset, 100);
-    EXPECT_EQ(changed.ContextPosition, 100 - 32);
+    EXPECT_EQ(changed.ContextPosition, 100);
     EXPECT_EQ(changed.MatchIndex, 0);
     EXPECT_EQ(changed.MatchName, "SUB1900");
     EXPECT_EQ(changed.FoundBytes, SubBytes);
