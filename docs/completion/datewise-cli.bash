@@ -31,7 +31,7 @@ _datewise_cli() {
         return
     fi
     case $prev in
-        --patterns | --log | --files-from)
+        --patterns | --log | --files-from | --plan)
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
@@ -45,7 +45,7 @@ _datewise_cli() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--patterns --log --all-files --no-backup --overwrite-log
-            --overwrite-log= --yes-all --no-all --in-use= --on-copy-error= --on-undo-error=
+            --overwrite-log= --yes-all --no-all --offer-unproven --plan --in-use= --on-copy-error= --on-undo-error=
             --files-from --null --max-depth --json --quiet --jobs --reference --help --version
             -0 -q -j -h -V' \
             -- "$cur"))

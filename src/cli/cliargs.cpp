@@ -347,7 +347,7 @@ std::string UsageText() {
     return "Usage: datewise-cli search|fix|wide|undo [options] TARGET...\n"
            "       datewise-cli fix --plan FILE [options]\n"
            "       datewise-cli run [--date YYYY-MM-DD[THH:MM]] [--window YEAR] [--capture]\n"
-           "                        PROGRAM [ARGS...]   (see datewise-cli run --help)\n"
+           "                        [--plan FILE] PROGRAM [ARGS...]   (see datewise-cli run --help)\n"
            "\n"
            "A TARGET is a file (that file only), a directory (searched with the mask *.* down\n"
            "the whole tree), or a directory with a mask such as 'apps/*.EXE' (quote it).\n"

@@ -2,11 +2,13 @@
 
 #include "app/devicereg.h"
 #include "app/dosrun.h"
+#include "app/plancopy.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@ constexpr int NotFound = 127;
 
 struct RunArguments {
     DosRunRequest Request;
+    std::string PlanFile; // applied to a copy, which runs in the program's place
     bool WindowGiven = false;
     bool Help = false;
 };
@@ -56,6 +59,13 @@ std::optional<RunArguments> Parse(const std::vector<std::string>& args, std::str
         }
         if (arg == "--capture") {
             parsed.Request.Capture = true;
+        } else if (arg.compare(0, 6, "--plan") == 0) {
+            const auto plan = value(arg, "--plan");
+            if (!plan || plan->empty()) {
+                error = "--plan needs a plan file";
+                return std::nullopt;
+            }
+            parsed.PlanFile = *plan;
         } else if (arg.compare(0, 6, "--date") == 0) {
             const auto date = value(arg, "--date");
             if (!date) {
@@ -186,6 +196,22 @@ int RunDosCommand(const std::vector<std::string>& args, const std::string& homeD
         if (!parsed->WindowGiven) {
             parsed->Request.WindowYear = DeviceLineYear().value_or(DefaultStartYear);
         }
+        // The copy lives until DOSBox has ended; the program itself is never written.
+        std::unique_ptr<PlannedCopy> copy;
+        if (!parsed->PlanFile.empty()) {
+            const Plan plan = ReadPlanFile(parsed->PlanFile);
+            for (const std::string& problem : plan.Errors) {
+                std::fprintf(stderr, "datewise-cli run: plan %s\n", problem.c_str());
+            }
+            if (!plan.Errors.empty()) {
+                return Fail("the plan holds lines that are no records; nothing was run",
+                            RunFailed);
+            }
+            copy = std::make_unique<PlannedCopy>(
+                parsed->Request.Program, plan.Records,
+                [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+            parsed->Request.Program = copy->Program();
+        }
         const DosSession session(parsed->Request, homeDir);
         const int dosbox = RunDosbox(session);
         session.CheckDriverLoaded();
@@ -212,7 +238,7 @@ int RunDosCommand(const std::vector<std::string>& args, const std::string& homeD
 
 std::string RunUsageText() {
     return "Usage: datewise-cli run [--date YYYY-MM-DD[THH:MM]] [--window YEAR] [--capture]\n"
-           "                        PROGRAM [ARGS...]\n"
+           "                        [--plan FILE] PROGRAM [ARGS...]\n"
            "\n"
            "Starts the DOS program PROGRAM (a .COM or .EXE with an 8.3 name) in DOSBox: drive C:\n"
            "is the program's drive C folder with the date driver KORVA.SYS loaded by KORVALD.COM,\n"
@@ -223,6 +249,9 @@ std::string RunUsageText() {
            "  --window YEAR   first year of the driver's 100-year window (default: the year of\n"
            "                  the device line in drive C's CONFIG.SYS, else 1950)\n"
            "  --capture       no window: the program's standard output is printed here\n"
+           "  --plan FILE     run a copy of the program's folder with the plan applied (the\n"
+           "                  instances FILE names, as fix --plan takes them); the program\n"
+           "                  itself is not changed, the copy goes when the run ends\n"
            "\n"
            "Exit status: the program's; 125 the run failed (DOSBox missing, driver not loaded,\n"
            "bad usage), 126 the program cannot run in DOS, 127 the program is not there.\n";

@@ -36,6 +36,13 @@ QString DetailsText(const ModifyDetails& details) {
                  .arg(details.Offset)
                  .arg(details.Offset, 0, 16)
                  .arg(QString::fromStdString(details.Format));
+    for (const std::string& line : details.Evidence) {
+        lines << QString::fromStdString(line);
+    }
+    if (details.OfferedOnly) {
+        lines << QStringLiteral("Not proven: choose Yes only if you know this value; try it "
+                                "first with Run in DOSBox.");
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -99,6 +106,8 @@ TInfoBoxForm::TInfoBoxForm(QWidget* parent) : TCenteredDialog(parent) {
 }
 
 void TInfoBoxForm::SetDetails(const ModifyDetails& details) {
+    // "Yes all" never takes a candidate that is only offered.
+    BtnYesAll->setEnabled(!details.OfferedOnly);
     const QString text = DetailsText(details);
     LabelDetails->setText(text);
     LabelDetails->setVisible(!text.isEmpty());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -24,6 +25,9 @@ struct ModifyDetails {
     std::string Written;        // bytes the fix would write
     std::string Format;         // the file's format
     std::int64_t Offset = -1;   // file offset of the instance; below 0: no details
+    // A candidate the code does not prove: chosen one by one, never by "Yes all".
+    bool OfferedOnly = false;
+    std::vector<std::string> Evidence; // the candidate's standing and evidence, a fact a line
 };
 
 // The details as the box shows them, one fact a line; empty without details.

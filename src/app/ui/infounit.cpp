@@ -129,6 +129,8 @@ TInfoForm::~TInfoForm() {
 
 void TInfoForm::SetCommand(ScanCommand command) {
     LabelTitle->setText(RecordTitle(command));
+    // A search's instances can be marked and fixed as a plan; a Fix or an Undo has decided.
+    Results->SetMarkable(command == ScanCommand::Search || command == ScanCommand::WideSearch);
 }
 
 void TInfoForm::FormCreate() {
@@ -139,6 +141,13 @@ void TInfoForm::FormCreate() {
         Results->Model->AddRow(row);
     }
     Results->Table->resizeColumnsToContents();
+    Results->FixMarked = [this](const std::vector<ResultRow>& marked) {
+        mainForm_.FixMarked(marked);
+    };
+}
+
+std::vector<ResultRow> TInfoForm::MarkedRows() const {
+    return Results->Model->MarkedRows();
 }
 
 void TInfoForm::BtnSumaryClick() {

@@ -7,8 +7,10 @@
 
 #include "app/rundriver.h"
 #include "app/ui/dialogparts.h"
+#include "app/ui/resultrow.h"
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -50,6 +52,8 @@ public:
 
     // Whether the log view is still being filled.
     bool LogLoading() const;
+    // The instances the user marked in the table, for Fix marked and Run in DOSBox.
+    std::vector<ResultRow> MarkedRows() const;
 
 signals:
     void LogShown(); // the log view holds the whole log, or what was read before an error

@@ -16,6 +16,7 @@
 #include "app/ui/reportrows.h"
 #include "app/ui/resultexport.h"
 #include "app/ui/resultsmodel.h"
+#include "app/plancopy.h"
 #include "app/ui/rundos.h"
 #include "app/ui/splash.h"
 #include "app/ui/textprinter.h"
@@ -385,6 +386,7 @@ RunOptions TMainForm::Options() {
     options.OnlyExecFiles = OnlyExecFiles;
     options.BackupModified = BackupModified;
     options.OverwriteLog = OverwriteLog;
+    options.OfferUnproven = OfferUnproven;
     return options;
 }
 
@@ -423,9 +425,14 @@ void TMainForm::RegisterDevice(std::int16_t year) {
 
 // The command frame: one command at a time, a fresh scan run on the worker, the controls
 // disabled; CommandFinished cleans up before any error is shown.
-void TMainForm::RunCommandFrame(ScanCommand command) {
+void TMainForm::RunCommandFrame(ScanCommand command, std::shared_ptr<const Plan> plan) {
     if (Busy) {
         return;
+    }
+    RunOptions options = Options();
+    if (plan) {
+        options.PlanRecords = std::move(plan);
+        options.PlanName = "marked instances";
     }
     Busy = true;
     Seek = std::make_unique<TKRVSeek>(&worker_->RunDisplay(), &worker_->RunQuestions());
@@ -437,7 +444,7 @@ void TMainForm::RunCommandFrame(ScanCommand command) {
     RememberTarget();
     try {
         SetBusyControls(true);
-        worker_->Start(command, *Seek, Options(), ScanPath(),
+        worker_->Start(command, *Seek, std::move(options), ScanPath(),
                        [this](bool showResult, std::exception_ptr error) {
                            CommandFinished(showResult, error);
                        });
@@ -600,6 +607,7 @@ void TMainForm::Option1Click() {
     form.CheckOnlyExecIf->setChecked(OnlyExecFiles);
     form.CheckBackUpIf->setChecked(BackupModified);
     form.CheckOverWriteRecFile->setChecked(OverwriteLog);
+    form.CheckOfferUnproven->setChecked(OfferUnproven);
     if (form.exec() != QDialog::Accepted) {
         return;
     }
@@ -609,6 +617,7 @@ void TMainForm::Option1Click() {
     OnlyExecFiles = form.CheckOnlyExecIf->isChecked();
     BackupModified = form.CheckBackUpIf->isChecked();
     OverwriteLog = form.CheckOverWriteRecFile->isChecked();
+    OfferUnproven = form.CheckOfferUnproven->isChecked();
 }
 
 void TMainForm::SetYear1Click() {
@@ -622,11 +631,56 @@ void TMainForm::SetYear1Click() {
     RegisterDevice(StartYear);
 }
 
-void TMainForm::RunDosBox1Click() {
-    TRunDosForm form(this, DeviceLineYear().value_or(StartYear));
-    if (form.exec() == QDialog::Accepted) {
-        StartDosboxWindow(this, form.Request(), Homepath());
+namespace {
+
+std::vector<PlanRecord> PlanOf(const std::vector<ResultRow>& rows) {
+    std::vector<PlanRecord> records;
+    for (const ResultRow& row : rows) {
+        PlanRecord record;
+        record.Path = row.Path;
+        record.Offset = row.Offset;
+        record.Found = row.Found;
+        record.Candidate = row.Candidate;
+        record.Pattern = row.PatternName;
+        records.push_back(std::move(record));
     }
+    return records;
+}
+
+} // namespace
+
+void TMainForm::FixMarked(const std::vector<ResultRow>& marked) {
+    if (Busy || marked.empty()) {
+        return;
+    }
+    const std::string question = FormatShort(
+        "Fix the %d marked instance(s) with their candidates? Undo takes them back.",
+        {static_cast<std::int64_t>(marked.size())});
+    if (questions_.MessageBox(BoxKind::Confirmation, {ModalResult::Yes, ModalResult::No},
+                              question) != ModalResult::Yes) {
+        return;
+    }
+    auto plan = std::make_shared<Plan>();
+    plan->Records = PlanOf(marked);
+    RunCommandFrame(ScanCommand::Fix, std::move(plan));
+}
+
+void TMainForm::RunDosBox1Click() {
+    const std::vector<ResultRow> marked =
+        InfoForm != nullptr ? InfoForm->MarkedRows() : std::vector<ResultRow>{};
+    TRunDosForm form(this, DeviceLineYear().value_or(StartYear), static_cast<int>(marked.size()));
+    if (form.exec() != QDialog::Accepted) {
+        return;
+    }
+    DosRunRequest request = form.Request();
+    std::shared_ptr<PlannedCopy> copy;
+    if (form.ApplyMarked()) {
+        // The marked candidates on a copy: the program itself stays as it is.
+        copy = std::make_shared<PlannedCopy>(
+            request.Program, PlanOf(marked), [this](const std::string& line) { AppendMessage(line); });
+        request.Program = copy->Program();
+    }
+    StartDosboxWindow(this, request, Homepath(), copy);
 }
 
 void TMainForm::Printer1Click() {

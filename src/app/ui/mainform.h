@@ -3,8 +3,10 @@
 // The main window: the state every command works on, the toolbar, the target fields, the message
 // area, status line and gauge (the engine's display), the menu and the command handlers.
 
+#include "app/plan.h"
 #include "app/rundriver.h"
 #include "app/ui/progressmeter.h"
+#include "app/ui/resultrow.h"
 #include "app/ui/throttle.h"
 #include "app/ui/windowquestions.h"
 #include "run/output.h"
@@ -65,6 +67,7 @@ public:
     bool OnlyExecFiles = true;
     bool BackupModified = true;
     bool OverwriteLog = false;
+    bool OfferUnproven = false; // Fix also asks about candidates the code does not prove
     std::int16_t StartYear = 1950;
 
     std::string Homepath();
@@ -133,6 +136,9 @@ public:
     void Option1Click();
     void SetYear1Click();
     void RunDosBox1Click();
+    // Fixes exactly the marked instances of a search's result window, as a reviewed plan, after
+    // the user confirms it.
+    void FixMarked(const std::vector<ResultRow>& marked);
     void Printer1Click();
     void ReWritePattern();
     void RegisterDevice(std::int16_t year);
@@ -175,7 +181,7 @@ private:
     void BuildMenu();
     void BuildHiddenButtons(QWidget* client);
     void SetBusyControls(bool busy);
-    void RunCommandFrame(ScanCommand command);
+    void RunCommandFrame(ScanCommand command, std::shared_ptr<const Plan> plan = {});
     void CommandFinished(bool showResult, std::exception_ptr error);
     void ShowResultWindow();
     void NoteStopped();

@@ -32,6 +32,8 @@ QLabel* PlaceLabel(QWidget* parent, const QString& caption, const char* name, in
 constexpr QSize DesignedSize(355, 200);
 // The two pattern rows, once shown, each take a line for the label above the field.
 constexpr int PatternRowsHeight = 90;
+// Shown, they also begin below the row of unproven candidates.
+constexpr int BelowOfferRow = 22;
 
 } // namespace
 
@@ -57,6 +59,14 @@ TOptionForm::TOptionForm(QWidget* parent) : TCenteredDialog(parent) {
                           "CheckBackUpIf", {95, 68, 131, 17});
     CheckOverWriteRecFile = Place(new QCheckBox(QStringLiteral("Overwrite Log File"), this),
                                   "CheckOverWriteRecFile", {95, 94, 131, 17});
+
+    // Below the log row, in the frame's last free line: off unless the user turns it on.
+    CheckOfferUnproven =
+        Place(new QCheckBox(QStringLiteral("Offer &Unproven Candidates"), this),
+              "CheckOfferUnproven", {95, 143, 175, 17});
+    CheckOfferUnproven->setToolTip(
+        QStringLiteral("Fix also asks about candidates the code around them does not prove, "
+                       "each on its own; Yes all never takes one"));
 
     Label6 = PlaceLabel(this, QStringLiteral("Log File"), "Label6", 46, 123);
     Label6->installEventFilter(this);
@@ -110,7 +120,8 @@ TOptionForm::TOptionForm(QWidget* parent) : TCenteredDialog(parent) {
     setTabOrder(CheckBackUpIf, EditPattern);
     setTabOrder(EditPattern, EditRecFile);
     setTabOrder(EditRecFile, CheckOverWriteRecFile);
-    setTabOrder(CheckOverWriteRecFile, EditSearch);
+    setTabOrder(CheckOverWriteRecFile, CheckOfferUnproven);
+    setTabOrder(CheckOfferUnproven, EditSearch);
     setTabOrder(EditSearch, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
 }
@@ -158,11 +169,11 @@ void TOptionForm::Label6DblClick() {
 // Hidden, the rows keep their designed places; shown, they get room of their own below the log
 // row, each label above its field, and the frame and the buttons move down.
 void TOptionForm::PlacePatternRows(bool shown) {
-    const int extra = shown ? PatternRowsHeight : 0;
-    const QPoint patternLabel = shown ? QPoint(95, 146) : QPoint(-9, 146);
-    const QPoint searchLabel = shown ? QPoint(95, 188) : QPoint(-7, 186);
-    const int patternTop = shown ? 162 : 142;
-    const int searchTop = shown ? 204 : 182;
+    const int extra = shown ? PatternRowsHeight + BelowOfferRow : 0;
+    const QPoint patternLabel = shown ? QPoint(95, 146 + BelowOfferRow) : QPoint(-9, 146);
+    const QPoint searchLabel = shown ? QPoint(95, 188 + BelowOfferRow) : QPoint(-7, 186);
+    const int patternTop = shown ? 162 + BelowOfferRow : 142;
+    const int searchTop = shown ? 204 + BelowOfferRow : 182;
     anchors_->Replace(LabelEditPattern, {patternLabel, LabelEditPattern->sizeHint()});
     anchors_->Replace(LabelEditSearch, {searchLabel, LabelEditSearch->sizeHint()});
     anchors_->Replace(EditPattern, {95, patternTop, 149, 20});

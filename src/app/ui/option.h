@@ -24,6 +24,7 @@ public:
     QCheckBox* CheckOnlyExecIf;
     QCheckBox* CheckBackUpIf;
     QCheckBox* CheckOverWriteRecFile;
+    QCheckBox* CheckOfferUnproven; // Fix also asks about candidates the code does not prove
     QLabel* Label6;
     QLineEdit* EditRecFile;
     QPushButton* SpeedButton3;

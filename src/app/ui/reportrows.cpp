@@ -1,5 +1,7 @@
 #include "app/ui/reportrows.h"
 
+#include "run/evidencetext.h"
+
 namespace dw::ui {
 
 namespace {
@@ -32,6 +34,12 @@ ResultRow ToResultRow(const InstanceReport& report) {
     row.Written = report.WrittenBytes;
     row.Format = report.FileFormat;
     row.Action = ActionOf(report.Outcome);
+    row.Candidate = report.Offer.ReplacementBytes;
+    row.Proven = !row.Candidate.empty() && CandidateProven(report);
+    row.Standing = CandidateStanding(report);
+    for (const std::string& line : EvidenceLines(report)) {
+        row.Evidence += (row.Evidence.empty() ? "" : "\n") + line;
+    }
     // The action already says what happened; the reason is kept where it adds something.
     if (row.Action == ResultAction::AnsweredNo || row.Action == ResultAction::NotChanged) {
         row.Reason = report.Reason;
@@ -57,6 +65,8 @@ ModifyDetails ToModifyDetails(const InstanceReport& report) {
     details.Written = report.ProposedBytes;
     details.Format = report.FileFormat;
     details.Offset = report.MatchOffset;
+    details.OfferedOnly = OfferedOnly(report);
+    details.Evidence = EvidenceLines(report);
     return details;
 }
 

@@ -34,11 +34,16 @@ QStringList Fields(const ResultRow& row) {
             Hex(row.Written),
             QString::fromStdString(row.Format),
             QString::fromStdString(ActionName(row.Action)),
-            QString::fromStdString(row.Reason)};
+            QString::fromStdString(row.Reason),
+            Hex(row.Candidate),
+            row.Proven ? QStringLiteral("true") : QStringLiteral("false"),
+            QString::fromStdString(row.Standing)};
 }
 
-const QStringList FieldNames = {"path",  "offset",  "context", "pattern", "comment",
-                                "found", "written", "format",  "action",  "reason"};
+// Path, offset, found and candidate make each JSON line a record of a plan.
+const QStringList FieldNames = {"path",   "offset", "context",   "pattern", "comment",
+                                "found",  "written", "format",   "action",  "reason",
+                                "candidate", "proven", "standing"};
 
 } // namespace
 
@@ -64,6 +69,7 @@ QString JsonLinesText(const std::vector<ResultRow>& rows) {
         }
         object.insert(QStringLiteral("offset"), static_cast<qint64>(row.Offset));
         object.insert(QStringLiteral("context"), static_cast<qint64>(row.Context));
+        object.insert(QStringLiteral("proven"), row.Proven);
         text += QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) +
                 QLatin1Char('\n');
     }

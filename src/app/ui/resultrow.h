@@ -29,6 +29,10 @@ struct ResultRow {
     std::string Format;  // the file's format, as the engine names it
     ResultAction Action = ResultAction::Reported;
     std::string Reason;
+    std::string Candidate; // bytes a fix would write; empty: no candidate
+    bool Proven = false;   // a Fix takes the candidate without the offer-unproven option
+    std::string Standing;  // "proven", "offered: origin unknown", ...
+    std::string Evidence;  // the evidence, one fact a line
 };
 
 // "changed", "answered no", "not changed: <reason>", ...

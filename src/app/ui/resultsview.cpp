@@ -80,12 +80,24 @@ ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     BtnSave->setObjectName(QStringLiteral("BtnSave"));
     BtnOpenFolder = new QPushButton(QStringLiteral("Open containing &folder"), this);
     BtnOpenFolder->setObjectName(QStringLiteral("BtnOpenFolder"));
-    for (QPushButton* button : {BtnCopy, BtnSave, BtnOpenFolder}) {
+    BtnFixMarked = new QPushButton(QStringLiteral("Fix &marked"), this);
+    BtnFixMarked->setObjectName(QStringLiteral("BtnFixMarked"));
+    BtnFixMarked->setToolTip(QStringLiteral("Fix exactly the marked instances, each with its "
+                                            "candidate, as a reviewed plan"));
+    BtnFixMarked->hide();
+    for (QPushButton* button : {BtnCopy, BtnSave, BtnOpenFolder, BtnFixMarked}) {
         button->setAutoDefault(false);
     }
     connect(BtnCopy, &QPushButton::clicked, this, &ResultsView::CopySelected);
     connect(BtnSave, &QPushButton::clicked, this, &ResultsView::SaveAs);
     connect(BtnOpenFolder, &QPushButton::clicked, this, &ResultsView::OpenContainingFolder);
+    connect(BtnFixMarked, &QPushButton::clicked, this, [this] {
+        const std::vector<ResultRow> marked = Model->MarkedRows();
+        if (!marked.empty() && FixMarked) {
+            FixMarked(marked);
+        }
+    });
+    connect(Model, &ResultsModel::MarksChanged, this, &ResultsView::SelectionChanged);
     connect(Table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ResultsView::SelectionChanged);
     connect(Shown, &QAbstractItemModel::modelReset, this, &ResultsView::SelectionChanged);
@@ -101,6 +113,7 @@ ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     tools->addWidget(BtnCopy);
     tools->addWidget(BtnSave);
     tools->addWidget(BtnOpenFolder);
+    tools->addWidget(BtnFixMarked);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
@@ -209,6 +222,12 @@ void ResultsView::SelectionChanged() {
     BtnCopy->setEnabled(any);
     BtnOpenFolder->setEnabled(any);
     BtnSave->setEnabled(Model->rowCount() > 0);
+    BtnFixMarked->setEnabled(!Model->MarkedRows().empty());
+}
+
+void ResultsView::SetMarkable(bool markable) {
+    Model->SetMarkable(markable);
+    BtnFixMarked->setVisible(markable);
 }
 
 } // namespace dw::ui

@@ -32,6 +32,7 @@ public:
     QPushButton* BtnCopy;
     QPushButton* BtnSave;
     QPushButton* BtnOpenFolder;
+    QPushButton* BtnFixMarked; // shown where rows can be marked: fixes the marked instances
 
     // The message area's lines, for the text report.
     std::vector<std::string> Messages;
@@ -50,6 +51,10 @@ public:
 
     // Opens a folder; the program replaces it in tests.
     std::function<bool(const QString& folder)> OpenFolder;
+    // Fix marked: what the window does with the marked rows (a plan through the command layer).
+    std::function<void(const std::vector<ResultRow>& marked)> FixMarked;
+    // Rows can be marked: the table belongs to a Search or a Wide Search.
+    void SetMarkable(bool markable);
 
 private:
     void SelectionChanged();

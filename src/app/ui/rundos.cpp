@@ -13,7 +13,8 @@
 
 namespace dw::ui {
 
-TRunDosForm::TRunDosForm(QWidget* parent, std::int16_t windowYear) : TCenteredDialog(parent) {
+TRunDosForm::TRunDosForm(QWidget* parent, std::int16_t windowYear, int marked)
+    : TCenteredDialog(parent) {
     setObjectName(QStringLiteral("RunDosForm"));
     setWindowTitle(QStringLiteral("Run in DOSBox"));
 
@@ -43,6 +44,14 @@ TRunDosForm::TRunDosForm(QWidget* parent, std::int16_t windowYear) : TCenteredDi
     EditWindow->setRange(100, 9899);
     EditWindow->setValue(windowYear);
 
+    CheckMarked = new QCheckBox(
+        QStringLiteral("Try the %1 &marked instance(s) on a copy of the program's folder")
+            .arg(marked),
+        this);
+    CheckMarked->setObjectName(QStringLiteral("CheckMarked"));
+    CheckMarked->setChecked(marked > 0);
+    CheckMarked->setVisible(marked > 0);
+
     OKBtn = ResultButton(this, QStringLiteral("OK"), ModalResult::OK, {}, "OKBtn");
     OKBtn->setDefault(true);
     CancelBtn = ResultButton(this, QStringLiteral("Cancel"), ModalResult::Cancel, {}, "CancelBtn");
@@ -55,6 +64,9 @@ TRunDosForm::TRunDosForm(QWidget* parent, std::int16_t windowYear) : TCenteredDi
     form->addRow(QStringLiteral("&Program:"), programRow);
     form->addRow(CheckDate, EditDate);
     form->addRow(QStringLiteral("&Window from:"), EditWindow);
+    if (marked > 0) {
+        form->addRow(CheckMarked);
+    }
     form->addRow(buttons);
 }
 
@@ -69,6 +81,10 @@ DosRunRequest TRunDosForm::Request() const {
     return request;
 }
 
+bool TRunDosForm::ApplyMarked() const {
+    return !CheckMarked->isHidden() && CheckMarked->isChecked();
+}
+
 void TRunDosForm::BtnBrowseClick() {
     const QString chosen = QFileDialog::getOpenFileName(
         this, QStringLiteral("Choose the DOS program to run"), EditProgram->text(),
@@ -78,7 +94,8 @@ void TRunDosForm::BtnBrowseClick() {
     }
 }
 
-void StartDosboxWindow(QObject* owner, const DosRunRequest& request, const std::string& homeDir) {
+void StartDosboxWindow(QObject* owner, const DosRunRequest& request, const std::string& homeDir,
+                       std::shared_ptr<PlannedCopy> copy) {
     auto session = std::make_shared<DosSession>(request, homeDir);
     auto* process = new QProcess(owner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -96,8 +113,9 @@ void StartDosboxWindow(QObject* owner, const DosRunRequest& request, const std::
         arguments << QString::fromStdString(session->CommandLine()[i]);
     }
     // The session (and its folder) lives as long as DOSBox runs.
-    auto finish = [process, session]() mutable {
+    auto finish = [process, session, copy]() mutable {
         session.reset();
+        copy.reset();
         process->deleteLater();
     };
     QObject::connect(process, &QProcess::finished, process, finish);

@@ -4,9 +4,11 @@
 // DOSBox window started from it.
 
 #include "app/dosrun.h"
+#include "app/plancopy.h"
 #include "app/ui/dialogparts.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -19,13 +21,16 @@ namespace dw::ui {
 class TRunDosForm : public TCenteredDialog {
     Q_OBJECT
 public:
-    TRunDosForm(QWidget* parent, std::int16_t windowYear);
+    // marked: instances marked in a search's result window, which the run may try on a copy.
+    TRunDosForm(QWidget* parent, std::int16_t windowYear, int marked = 0);
 
     QLineEdit* EditProgram;
     QPushButton* BtnBrowse;
     QCheckBox* CheckDate;
     QDateTimeEdit* EditDate;
     QSpinBox* EditWindow;
+    QCheckBox* CheckMarked; // apply the marked instances to a copy and run that; hidden without
+    bool ApplyMarked() const;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
@@ -36,8 +41,10 @@ private:
     void BtnBrowseClick();
 };
 
-// Starts DOSBox in a window for request; the session's folder goes when DOSBox ends. Throws
-// EDosRunError or EInOutError when the run cannot be made.
-void StartDosboxWindow(QObject* owner, const DosRunRequest& request, const std::string& homeDir);
+// Starts DOSBox in a window for request; the session's folder (and copy, the planned copy the
+// request runs, if any) go when DOSBox ends. Throws EDosRunError or EInOutError when the run
+// cannot be made.
+void StartDosboxWindow(QObject* owner, const DosRunRequest& request, const std::string& homeDir,
+                       std::shared_ptr<PlannedCopy> copy = {});
 
 } // namespace dw::ui
