@@ -31,15 +31,15 @@ using ui::ResultRow;
 // A Fix over two files with an answer of each kind, and an Undo row.
 std::vector<ResultRow> FixRows() {
     return {
-        {"/srv/a/PAYROLL.EXE", 1000, 968, 0, "SUB1900", "year minus 1900", SubBytes, SubFixed,
-         "16-bit Windows (NE)", ResultAction::Changed, ""},
-        {"/srv/a/PAYROLL.EXE", 90, 58, 0, "SUB1900", "year minus 1900", SubBytes, "",
-         "16-bit Windows (NE)", ResultAction::AnsweredNo, ""},
-        {"/srv/b/EDITOR.EXE", 200000, 199968, 1, "CMP99", "compares with 99, \"two digits\"",
+        {"/srv/a/PAYROLL.EXE", 1000, 1000, 0, "SUB1900", "year minus 1900", SubBytes, SubFixed,
+         "16-bit Windows (NE)", ResultAction::Changed, "", SubFixed, true, "fix entry", ""},
+        {"/srv/a/PAYROLL.EXE", 90, 90, 0, "SUB1900", "year minus 1900", SubBytes, "",
+         "16-bit Windows (NE)", ResultAction::AnsweredNo, "", SubFixed, true, "fix entry", ""},
+        {"/srv/b/EDITOR.EXE", 200000, 200000, 1, "CMP99", "compares with 99, \"two digits\"",
          std::string("\x3D\x63\x00", 3), "", "32-bit Windows (PE)", ResultAction::NotChanged,
-         "32-bit program"},
-        {"/srv/b/EDITOR.EXE", 5000, 4968, 0, "SUB1900", "", SubBytes, SubFixed, "DOS (MZ)",
-         ResultAction::Restored, ""},
+         "32-bit program", "", false, "no candidate", ""},
+        {"/srv/b/EDITOR.EXE", 5000, 5000, 0, "SUB1900", "", SubBytes, SubFixed, "DOS (MZ)",
+         ResultAction::Restored, "", "", false, "", ""},
     };
 }
 
@@ -104,7 +104,9 @@ private slots:
                  QStringLiteral("2D 6C 07 (sub ax, 0x76c)"));
         const QString fix = QStringLiteral("CD 81 90 (int 0x81; nop)");
         QCOMPARE(ShownColumn(view, ui::ResultsModel::Written), (QStringList{fix, "", "", fix}));
-        QCOMPARE(ShownColumn(view, ui::ResultsModel::Position).first(), QStringLiteral("968"));
+        QCOMPARE(ShownColumn(view, ui::ResultsModel::Candidate), (QStringList{fix, fix, "", ""}));
+        QCOMPARE(ShownColumn(view, ui::ResultsModel::Evidence).first(),
+                 QStringLiteral("fix entry"));
     }
 
     void sortedByNumberAndFilteredByText_data() {
@@ -120,7 +122,7 @@ private slots:
         QTest::newRow("filter on a folder")
             << int(ui::ResultsModel::Offset) << "/srv/b/" << QStringList{"5000", "200000"};
         QTest::newRow("filter on the bytes")
-            << int(ui::ResultsModel::Offset) << "CD 81" << QStringList{"1000", "5000"};
+            << int(ui::ResultsModel::Offset) << "CD 81" << QStringList{"90", "1000", "5000"};
         QTest::newRow("nothing matches")
             << int(ui::ResultsModel::Offset) << "no such" << QStringList{};
     }
@@ -152,9 +154,9 @@ private slots:
         const QStringList copied =
             QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
         QCOMPARE(copied.size(), 3);
-        QVERIFY(copied[0].startsWith("File\tOffset\tPosition\tPattern"));
-        QVERIFY(copied[1].startsWith("/srv/b/EDITOR.EXE\t200000\t199968\tCMP99"));
-        QVERIFY(copied[2].startsWith("/srv/a/PAYROLL.EXE\t1000\t968\tSUB1900"));
+        QVERIFY(copied[0].startsWith("File\tOffset\tPattern"));
+        QVERIFY(copied[1].startsWith("/srv/b/EDITOR.EXE\t200000\tCMP99"));
+        QVERIFY(copied[2].startsWith("/srv/a/PAYROLL.EXE\t1000\tSUB1900"));
 
         QStringList opened;
         view.OpenFolder = [&opened](const QString& folder) {
@@ -179,11 +181,12 @@ private slots:
         QCOMPARE(csvLines.size(), 3);
         QCOMPARE(CsvFields(csvLines[0]),
                  (QStringList{"path", "offset", "context", "pattern", "comment", "found", "written",
-                              "format", "action", "reason"}));
+                              "format", "action", "reason", "candidate", "proven", "standing"}));
         QCOMPARE(CsvFields(csvLines[1]),
-                 (QStringList{"/srv/b/EDITOR.EXE", "200000", "199968", "CMP99",
+                 (QStringList{"/srv/b/EDITOR.EXE", "200000", "200000", "CMP99",
                               "compares with 99, \"two digits\"", "3D6300", "",
-                              "32-bit Windows (PE)", "not changed", "32-bit program"}));
+                              "32-bit Windows (PE)", "not changed", "32-bit program", "", "false",
+                              "no candidate"}));
 
         QFile file(json);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -194,7 +197,7 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(first.value("path").toString(), QStringLiteral("/srv/b/EDITOR.EXE"));
         QCOMPARE(first.value("offset").toInteger(), 200000);
-        QCOMPARE(first.value("context").toInteger(), 199968);
+        QCOMPARE(first.value("context").toInteger(), 200000);
         QCOMPARE(first.value("comment").toString(),
                  QStringLiteral("compares with 99, \"two digits\""));
         QCOMPARE(first.value("action").toString(), QStringLiteral("not changed"));
@@ -203,7 +206,7 @@ private slots:
         QCOMPARE(second.value("found").toString(), QStringLiteral("2D6C07"));
         QCOMPARE(second.value("written").toString(), QStringLiteral("CD8190"));
         QCOMPARE(second.value("action").toString(), QStringLiteral("restored"));
-        QCOMPARE(second.keys().size(), 10);
+        QCOMPARE(second.keys().size(), 13);
     }
 
     void theTextReportHoldsThePrintedLines() {
