@@ -74,7 +74,9 @@ void JsonDisplay::ReportInstance(const InstanceReport& report) {
         // What a plan needs besides path, offset and found: the bytes to write, and whether the
         // code proves them or a person must choose them.
         .Hex("candidate", report.Offer.ReplacementBytes)
-        .Boolean("proven", !report.Offer.ReplacementBytes.empty() && CandidateProven(report))
+        // proven: what the code around it shows, not what a pattern holds.
+        .Boolean("proven", !report.Offer.ReplacementBytes.empty() && report.Offer.Why.Decided &&
+                               report.Offer.Why.Proven)
         .Text("standing", CandidateStanding(report))
         .Json("evidence", EvidenceJson(report));
     out_.WriteLine(record.Finish());

@@ -4,6 +4,8 @@
 #include "app/ui/gauge.h"
 #include "app/ui/infounit.h"
 #include "app/ui/resultsmodel.h"
+#include "app/ui/resultsview.h"
+#include "app/ui/rundos.h"
 #include "scan/krvseek.h"
 #include "support/busyprogram.h"
 #include "support/dosimage.h"
@@ -376,6 +378,58 @@ private slots:
         QCOMPARE(ReadBytes(fixture.tree / "A.COM"), a);
         QVERIFY(undoResult.startsWith("Undo Orvane DateWise in files \""));
         QVERIFY(undoResult.contains("1 File(s) searched 2 instance(s) undo in 1 File(s)"));
+    }
+
+    // A search's result window: rows with a candidate can be marked, and Fix marked applies
+    // exactly those through the plan code, logged, so Undo takes them back.
+    void markedRowsOfASearchAreFixedAsAPlan() {
+        WindowFixture fixture;
+        const std::string a = ProgramBytes(4000, {100, 2000, 3000});
+        WriteBytes(fixture.tree / "A.COM", a);
+        ModalAnswerer answerer;
+        ui::TMainForm& form = fixture.Open(answerer);
+        form.BackupModified = false;
+        answerer.Expect("InfoForm", [](QWidget*) {}); // it stays open beside the main window
+        form.EBSearchOnlyClick();
+        AwaitIdle(form);
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        QVERIFY(ui::InfoForm != nullptr);
+        ui::ResultsView* view = ui::InfoForm->Results;
+        ui::ResultsModel* model = view->Model;
+        QCOMPARE(model->rowCount(), 3);
+        QVERIFY(!view->BtnFixMarked->isHidden());
+        QVERIFY(!view->BtnFixMarked->isEnabled());
+        const QModelIndex second = model->index(1, ui::ResultsModel::File);
+        QVERIFY(model->flags(second) & Qt::ItemIsUserCheckable);
+        QVERIFY(model->setData(second, Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(model->data(second, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(view->BtnFixMarked->isEnabled());
+
+        answerer.Press("MessageBox", "&Yes");
+        view->BtnFixMarked->click();
+        AwaitIdle(form);
+        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+        const std::string now = ReadBytes(fixture.tree / "A.COM");
+        QCOMPARE((QList<bool>{Fixed(now, 100), Fixed(now, 2000), Fixed(now, 3000)}),
+                 (QList<bool>{false, true, false}));
+        QVERIFY(Lines(form).first().startsWith("Fix the instances of plan \"marked instances\""));
+        QVERIFY(Lines(form).contains(QString::fromStdString("  1 " + fixture.tree / "A.COM" +
+                                                            ",2000 Modified")));
+        if (ui::InfoForm != nullptr) {
+            QVERIFY(ui::InfoForm->Results->BtnFixMarked->isHidden()); // a Fix's rows are decided
+            ui::InfoForm->close();
+        }
+
+        answerer.Press("MessageBox", "&Yes").Press("InfoForm", "&OK");
+        form.EBUndoFixClick();
+        AwaitIdle(form);
+        QCOMPARE(ReadBytes(fixture.tree / "A.COM"), a);
+
+        // Run in DOSBox offers the marked rows on a copy, and only where rows are marked.
+        ui::TRunDosForm withMarks(&form, 1950, 2);
+        QVERIFY(withMarks.ApplyMarked());
+        ui::TRunDosForm without(&form, 1950);
+        QVERIFY(!without.ApplyMarked());
     }
 
     // The engine's account reaches the instances table: one row per instance with what each

@@ -423,3 +423,56 @@ TEST_F(SearchRun, AFileThatCannotBeOpenedIsCounted) {
 
 } // namespace
 } // namespace dw::testing
+
+namespace dw::testing {
+namespace {
+
+// A candidate the code does not prove (here: a report-only entry's, from the library) is asked
+// only with the offer on, each time, also after "Yes all", and "Yes all" never takes it.
+TEST_F(SearchRun, YesAllNeverTakesAnUnprovenCandidate) {
+    const std::vector<std::string> patterns = {"@ 0",      "2D 6C 07", "@ 1",      "05 6C 07",
+                                               "# SUB",    "2D 6C 07", "CD 81 90", "# ADD",
+                                               "05 6C 07", "??"};
+    const std::string add("\x05\x6C\x07", 3);
+    const std::string original =
+        With(With(With(With(Filler(900), 100, SubBytes), 300, add), 500, SubBytes), 700, add);
+    const struct {
+        const char* what;
+        bool offer;
+        std::deque<ModalResult> answers;
+        std::size_t asked;
+        std::string after;
+    } cases[] = {
+        {"offers off: only the proven are asked", false, {ModalResult::OK}, 1,
+         With(With(original, 100, SubFixed), 500, SubFixed)},
+        {"Yes all at the first, Yes all again at the offered one", true,
+         {ModalResult::OK, ModalResult::OK, ModalResult::No}, 3,
+         With(With(original, 100, SubFixed), 500, SubFixed)},
+        {"Yes at an offered one takes that one only", true,
+         {ModalResult::OK, ModalResult::Yes, ModalResult::No}, 3,
+         With(With(With(original, 100, SubFixed), 300, SubFixed), 500, SubFixed)},
+    };
+    for (const auto& c : cases) {
+        LoadPatterns(patterns);
+        SetFix(true, true);
+        seek.OfferUnproven = c.offer;
+        seek.DeclinedAll = false;
+        questions.ModifyAnswers = c.answers;
+        questions.ModifyDetails.clear();
+        display.Messages.clear();
+        const std::string path = dir / "Y.COM";
+        WriteBytes(path, original);
+        ASSERT_EQ(Search(path), 4) << c.what;
+        EXPECT_EQ(questions.ModifyDetails.size(), c.asked) << c.what;
+        EXPECT_EQ(ReadBytes(path), c.after) << c.what;
+        if (!c.offer) {
+            EXPECT_TRUE(display.Messages[1].ends_with(",300 not changed: not proven")) << c.what;
+        } else {
+            EXPECT_TRUE(OfferedOnly(questions.ModifyDetails[1])) << c.what;
+            EXPECT_EQ(questions.ModifyDetails[1].Offer.ReplacementBytes, SubFixed) << c.what;
+        }
+    }
+}
+
+} // namespace
+} // namespace dw::testing

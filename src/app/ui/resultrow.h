@@ -30,7 +30,7 @@ struct ResultRow {
     ResultAction Action = ResultAction::Reported;
     std::string Reason;
     std::string Candidate; // bytes a fix would write; empty: no candidate
-    bool Proven = false;   // a Fix takes the candidate without the offer-unproven option
+    bool Proven = false;   // the code around the instance proves the candidate right
     std::string Standing;  // "proven", "offered: origin unknown", ...
     std::string Evidence;  // the evidence, one fact a line
 };
