@@ -205,3 +205,37 @@ TEST(HexToBytes, DecodesDigitsBetweenSeparators) {
 
 } // namespace
 } // namespace dw
+
+namespace dw {
+namespace {
+
+// Logs of earlier versions began a record's context up to 32 bytes before the instance and named
+// that byte in the find line; this version begins it at the instance. Both read to the same bytes
+// at the same place, and Undo's lines name the number of each find line.
+TEST(LoadFindRecs, OldAndNewRecordsOfOneInstanceRestoreAlike) {
+    std::string lead;
+    for (int i = 0; i < 32; ++i) {
+        lead += "11 ";
+    }
+    const std::string text =
+        Crlf({"Find In /a/OLD.EXE at 4096, (F)", lead.substr(0, 48), lead.substr(48),
+              "B8 6C 07 3D 01 02 ", "Repl With ", lead.substr(0, 48), lead.substr(48),
+              "B8 6C 07 3D 90 90 ", ""}) +
+        Crlf({"Find In /a/NEW.EXE at 4128, (F)", "B8 6C 07 3D 01 02 ", "Repl With ",
+              "B8 6C 07 3D 90 90 ", ""});
+    TempDir dir;
+    WriteBytes(dir / "KRVFind.Log", text);
+    TKRVSeek seek;
+    ASSERT_EQ(LoadFindRecs(seek, dir / "KRVFind.Log"), 2);
+    for (const auto& [path, rec] : seek.FindRecList) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(rec->Position, 4132);
+        EXPECT_EQ(rec->FoundBytes, "\x01\x02");
+        EXPECT_EQ(rec->ReplBytes, "\x90\x90");
+    }
+    EXPECT_EQ(seek.FindRecList[0].second->FindPosition, 4096);
+    EXPECT_EQ(seek.FindRecList[1].second->FindPosition, 4128);
+}
+
+} // namespace
+} // namespace dw
