@@ -85,8 +85,8 @@ public:
 private:
     static constexpr int MaxDepth = 32;
 
-    std::optional<std::map<std::string, JsonValue>>
-    End(std::string& error, std::map<std::string, JsonValue> fields) {
+    std::optional<std::map<std::string, JsonValue>> End(std::string& error,
+                                                        std::map<std::string, JsonValue> fields) {
         Blank();
         if (at_ != text_.size()) {
             return Fail(error, "more after the object");

@@ -49,8 +49,7 @@ std::string Directory(const std::string& path) {
 PlannedCopy::PlannedCopy(const std::string& program, const std::vector<PlanRecord>& records,
                          const ShowLine& show) {
     if (!FileExists(program)) {
-        throw EDosRunError(EDosRunError::Reason::NotFound,
-                           "program \"" + program + "\" not found");
+        throw EDosRunError(EDosRunError::Reason::NotFound, "program \"" + program + "\" not found");
     }
     const std::string source = Directory(program);
     std::vector<PlanRecord> mapped;

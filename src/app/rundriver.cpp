@@ -75,8 +75,8 @@ void RunCommand(ScanCommand command, TKRVSeek& seek, const RunOptions& options,
     if (command == ScanCommand::Fix && (!options.PlanFile.empty() || options.PlanRecords)) {
         const std::string name = !options.PlanName.empty() ? options.PlanName : options.PlanFile;
         MessageLine(seek, "%s", PlanFirstLine(name));
-        const Plan plan = options.PlanRecords ? *options.PlanRecords
-                                              : ReadPlanFile(options.PlanFile);
+        const Plan plan =
+            options.PlanRecords ? *options.PlanRecords : ReadPlanFile(options.PlanFile);
         RunPlan(seek, options, plan, name, showResult);
         return;
     }

@@ -20,8 +20,8 @@ struct RunOptions {
     bool OnlyExecFiles = true;
     bool BackupModified = true;
     bool OverwriteLog = false;
-    int Jobs = 0;           // search threads; 0: the available cores, 1: no thread of its own
-    bool Reference = false; // the plain window loop over a second walk, to check the fast path
+    int Jobs = 0;               // search threads; 0: the available cores, 1: no thread of its own
+    bool Reference = false;     // the plain window loop over a second walk, to check the fast path
     bool OfferUnproven = false; // Fix also asks about candidates the code does not prove
     // Fix applies exactly these instances instead of searching: a plan file, or (the desktop
     // program's marked rows) the records themselves. PlanName names it in the first line.

@@ -204,8 +204,7 @@ int RunDosCommand(const std::vector<std::string>& args, const std::string& homeD
                 std::fprintf(stderr, "datewise-cli run: plan %s\n", problem.c_str());
             }
             if (!plan.Errors.empty()) {
-                return Fail("the plan holds lines that are no records; nothing was run",
-                            RunFailed);
+                return Fail("the plan holds lines that are no records; nothing was run", RunFailed);
             }
             copy = std::make_unique<PlannedCopy>(
                 parsed->Request.Program, plan.Records,

@@ -85,7 +85,7 @@ ModalResult TerminalQuestions::MessageBox(BoxKind kind, const std::vector<ModalR
 }
 
 ModalResult TerminalQuestions::AskModifyBox(const std::string& question,
-                                           const InstanceReport& details) {
+                                            const InstanceReport& details) {
     if (OfferedOnly(details)) {
         // --yes-all never takes a candidate the code does not prove: it is asked, or declined.
         if (given_.Modify == ModalResult::Ignore) {

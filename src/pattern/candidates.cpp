@@ -130,8 +130,8 @@ bool LeapRule(std::string_view found, std::string& out) {
         return false;
     }
     const bool divideFirst = (At(found, 0) == 0xB9 || At(found, 0) == 0xBB) &&
-                             At(found, 1) == 0x64 && At(found, 2) == 0x00 &&
-                             At(found, 4) == 0xD2 && At(found, 5) == 0xF7;
+                             At(found, 1) == 0x64 && At(found, 2) == 0x00 && At(found, 4) == 0xD2 &&
+                             At(found, 5) == 0xF7;
     const bool clearFirst = At(found, 1) == 0xD2 && At(found, 2) == 0xB9 && At(found, 3) == 0x64 &&
                             At(found, 4) == 0x00 && At(found, 5) == 0xF7;
     const std::uint8_t test = At(found, 7);

@@ -26,8 +26,8 @@ FoundInstance DescribeInstance(const std::uint8_t* window, int n, std::int64_t w
                                static_cast<std::size_t>(instance.Touched));
     // Here, where the match was made: its variables hold this instance's bytes.
     std::string written = instance.FoundBytes;
-    found.Match->ApplyReplacement(reinterpret_cast<std::uint8_t*>(written.data()),
-                                  instance.Touched, 0);
+    found.Match->ApplyReplacement(reinterpret_cast<std::uint8_t*>(written.data()), instance.Touched,
+                                  0);
     if (written != instance.FoundBytes) {
         instance.Candidate = std::move(written);
         instance.EntryFixes = true;
@@ -72,8 +72,7 @@ void ReportSearchedInstance(TKRVSeek& seek, const std::string& path, const std::
         LogInstance(path, found.MatchOffset, found.FoundText, std::string(), match, seek);
     } else {
         // Its record could break the log or forge one: shown, never logged.
-        MessageLine(seek, "%3d %s,%d", seek.InstancesFound, PrintableName(path),
-                    found.MatchOffset);
+        MessageLine(seek, "%3d %s,%d", seek.InstancesFound, PrintableName(path), found.MatchOffset);
     }
     ReportInstance(seek, report);
 }

@@ -22,8 +22,8 @@ struct FoundInstance {
     int Touched = 0;                  // bytes a rewrite touches: the valid ones of the instance
     std::string FoundText;            // hex of the found context
     std::string FoundBytes;           // the matched bytes, raw
-    std::string Candidate; // what a fix would write over FoundBytes; empty: no candidate
-    bool EntryFixes = false; // the candidate is the match record's own replacement
+    std::string Candidate;            // what a fix would write over FoundBytes; empty: no candidate
+    bool EntryFixes = false;          // the candidate is the match record's own replacement
 };
 
 // The instance found at window index found.Position of the n valid window bytes.

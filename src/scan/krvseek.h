@@ -51,7 +51,7 @@ public:
     bool DeclinedAll = false; // "No All" was answered: nothing more is asked or changed
     bool BackupFiles = false;
     bool OfferUnproven = false; // a Fix also asks about candidates the code does not prove
-    bool AllFiles = false; // search every file, not only those with a program extension
+    bool AllFiles = false;      // search every file, not only those with a program extension
     std::atomic<std::int32_t> CountedFiles{0}; // read by a window's figures while it counts
 
     OutputSlots Outputs;

@@ -189,8 +189,8 @@ private:
         report.FileFormat = FormatName(Image().Format());
         const bool nameCarried = LogCanCarry(state_.FileName);
         const bool fixing = seek_.AskEach || seek_.ModifyAll;
-        const FixRefusal refusal = nameCarried && fixing ? Refusal(match, p, touched, report)
-                                                         : FixRefusal::None;
+        const FixRefusal refusal =
+            nameCarried && fixing ? Refusal(match, p, touched, report) : FixRefusal::None;
         // A candidate the code does not prove is offered only when the user asked for such
         // offers; otherwise it is reported with the reason.
         const bool offeredOnly = fixing && OfferedOnly(report);
@@ -233,10 +233,9 @@ private:
                                        static_cast<std::size_t>(touched));
             ReportInstance(seek_, Decided(report, InstanceOutcome::Changed, "changed"));
         } else if (!state_.Ended) {
-            const std::string note =
-                refusal != FixRefusal::None ? RefusalNote(refusal)
-                : heldReason.empty()        ? std::string()
-                                            : " not changed: " + heldReason;
+            const std::string note = refusal != FixRefusal::None ? RefusalNote(refusal)
+                                     : heldReason.empty()        ? std::string()
+                                                                 : " not changed: " + heldReason;
             LogInstance(state_.FileName, position, foundText, std::string(), match, seek_, note);
             if (refusal != FixRefusal::None) {
                 Decided(report, InstanceOutcome::NotChanged, RefusalReason(refusal));

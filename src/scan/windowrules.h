@@ -13,9 +13,9 @@
 
 namespace dw {
 
-inline constexpr int ReadSize = 1024;               // one piece of the window
-inline constexpr int MinRefillThreshold = 256;      // a piece is read while fewer bytes remain
-inline constexpr int MinOverlap = 255;              // the window keeps at least this much room
+inline constexpr int ReadSize = 1024;          // one piece of the window
+inline constexpr int MinRefillThreshold = 256; // a piece is read while fewer bytes remain
+inline constexpr int MinOverlap = 255;         // the window keeps at least this much room
 // The log's found context begins at the first matched byte, so the number of its find line, the
 // message line, the question and Undo all name the instance itself. (Logs of earlier versions
 // began up to 32 bytes before it; the reader takes both, since it counts from the find line.)

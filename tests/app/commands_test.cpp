@@ -413,8 +413,8 @@ private slots:
         QCOMPARE((QList<bool>{Fixed(now, 100), Fixed(now, 2000), Fixed(now, 3000)}),
                  (QList<bool>{false, true, false}));
         QVERIFY(Lines(form).first().startsWith("Fix the instances of plan \"marked instances\""));
-        QVERIFY(Lines(form).contains(QString::fromStdString("  1 " + fixture.tree / "A.COM" +
-                                                            ",2000 Modified")));
+        QVERIFY(Lines(form).contains(
+            QString::fromStdString("  1 " + fixture.tree / "A.COM" + ",2000 Modified")));
         if (ui::InfoForm != nullptr) {
             QVERIFY(ui::InfoForm->Results->BtnFixMarked->isHidden()); // a Fix's rows are decided
             ui::InfoForm->close();

@@ -182,11 +182,11 @@ private slots:
         QCOMPARE(CsvFields(csvLines[0]),
                  (QStringList{"path", "offset", "context", "pattern", "comment", "found", "written",
                               "format", "action", "reason", "candidate", "proven", "standing"}));
-        QCOMPARE(CsvFields(csvLines[1]),
-                 (QStringList{"/srv/b/EDITOR.EXE", "200000", "200000", "CMP99",
-                              "compares with 99, \"two digits\"", "3D6300", "",
-                              "32-bit Windows (PE)", "not changed", "32-bit program", "", "false",
-                              "no candidate"}));
+        QCOMPARE(
+            CsvFields(csvLines[1]),
+            (QStringList{"/srv/b/EDITOR.EXE", "200000", "200000", "CMP99",
+                         "compares with 99, \"two digits\"", "3D6300", "", "32-bit Windows (PE)",
+                         "not changed", "32-bit program", "", "false", "no candidate"}));
 
         QFile file(json);
         QVERIFY(file.open(QIODevice::ReadOnly));

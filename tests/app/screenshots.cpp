@@ -180,8 +180,14 @@ int main(int argc, char** argv) {
     Picture(confirm, "confirmation");
     ui::TInfoBoxForm detailed;
     detailed.SetQuestion(confirm.LabelStr->text());
-    detailed.SetDetails({"SUB1900", "two-digit year: subtracts 1900", SubBytes, SubFixed,
-                         "16-bit Windows (NE)", 1000, false, {}});
+    detailed.SetDetails({"SUB1900",
+                         "two-digit year: subtracts 1900",
+                         SubBytes,
+                         SubFixed,
+                         "16-bit Windows (NE)",
+                         1000,
+                         false,
+                         {}});
     Picture(detailed, "confirmation-details");
     detailed.show();
     detailed.resize(600, 300);

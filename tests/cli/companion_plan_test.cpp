@@ -3,9 +3,9 @@
 // is an error that costs nothing else; the do-no-harm rules hold for a plan as for any Fix; a
 // candidate the code does not prove is asked only on request and never taken by --yes-all.
 
+#include "app/dosrun.h"
 #include "app/plan.h"
 #include "app/plancopy.h"
-#include "app/dosrun.h"
 #include "cli/companionfixture.h"
 
 #include <filesystem>
@@ -130,8 +130,11 @@ TEST_F(CompanionPlanTest, ARecordTheRulesRefuseIsLeftAsItWas) {
     } cases[] = {
         {"relocated", "R.EXE", MzProgram(module, {{32 + 4, 0}}), 0, "relocated bytes"},
         {"jump target", "J.COM", com, 32, "jump target"},
-        {"32-bit", "W.TXT", "\x7F" "ELF" + Filler(28) + Instance(1, 2) + Filler(30), 32,
-         "not code"},
+        {"32-bit", "W.TXT",
+         "\x7F"
+         "ELF" +
+             Filler(28) + Instance(1, 2) + Filler(30),
+         32, "not code"},
     };
     for (const auto& c : cases) {
         const std::string path = Put(c.name, c.bytes);

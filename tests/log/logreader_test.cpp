@@ -217,12 +217,11 @@ TEST(LoadFindRecs, OldAndNewRecordsOfOneInstanceRestoreAlike) {
     for (int i = 0; i < 32; ++i) {
         lead += "11 ";
     }
-    const std::string text =
-        Crlf({"Find In /a/OLD.EXE at 4096, (F)", lead.substr(0, 48), lead.substr(48),
-              "B8 6C 07 3D 01 02 ", "Repl With ", lead.substr(0, 48), lead.substr(48),
-              "B8 6C 07 3D 90 90 ", ""}) +
-        Crlf({"Find In /a/NEW.EXE at 4128, (F)", "B8 6C 07 3D 01 02 ", "Repl With ",
-              "B8 6C 07 3D 90 90 ", ""});
+    const std::string text = Crlf({"Find In /a/OLD.EXE at 4096, (F)", lead.substr(0, 48),
+                                   lead.substr(48), "B8 6C 07 3D 01 02 ", "Repl With ",
+                                   lead.substr(0, 48), lead.substr(48), "B8 6C 07 3D 90 90 ", ""}) +
+                             Crlf({"Find In /a/NEW.EXE at 4128, (F)", "B8 6C 07 3D 01 02 ",
+                                   "Repl With ", "B8 6C 07 3D 90 90 ", ""});
     TempDir dir;
     WriteBytes(dir / "KRVFind.Log", text);
     TKRVSeek seek;

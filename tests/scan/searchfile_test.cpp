@@ -430,9 +430,8 @@ namespace {
 // A candidate the code does not prove (here: a report-only entry's, from the library) is asked
 // only with the offer on, each time, also after "Yes all", and "Yes all" never takes it.
 TEST_F(SearchRun, YesAllNeverTakesAnUnprovenCandidate) {
-    const std::vector<std::string> patterns = {"@ 0",      "2D 6C 07", "@ 1",      "05 6C 07",
-                                               "# SUB",    "2D 6C 07", "CD 81 90", "# ADD",
-                                               "05 6C 07", "??"};
+    const std::vector<std::string> patterns = {"@ 0",      "2D 6C 07", "@ 1",   "05 6C 07", "# SUB",
+                                               "2D 6C 07", "CD 81 90", "# ADD", "05 6C 07", "??"};
     const std::string add("\x05\x6C\x07", 3);
     const std::string original =
         With(With(With(With(Filler(900), 100, SubBytes), 300, add), 500, SubBytes), 700, add);
@@ -443,13 +442,20 @@ TEST_F(SearchRun, YesAllNeverTakesAnUnprovenCandidate) {
         std::size_t asked;
         std::string after;
     } cases[] = {
-        {"offers off: only the proven are asked", false, {ModalResult::OK}, 1,
+        {"offers off: only the proven are asked",
+         false,
+         {ModalResult::OK},
+         1,
          With(With(original, 100, SubFixed), 500, SubFixed)},
-        {"Yes all at the first, Yes all again at the offered one", true,
-         {ModalResult::OK, ModalResult::OK, ModalResult::No}, 3,
+        {"Yes all at the first, Yes all again at the offered one",
+         true,
+         {ModalResult::OK, ModalResult::OK, ModalResult::No},
+         3,
          With(With(original, 100, SubFixed), 500, SubFixed)},
-        {"Yes at an offered one takes that one only", true,
-         {ModalResult::OK, ModalResult::Yes, ModalResult::No}, 3,
+        {"Yes at an offered one takes that one only",
+         true,
+         {ModalResult::OK, ModalResult::Yes, ModalResult::No},
+         3,
          With(With(With(original, 100, SubFixed), 300, SubFixed), 500, SubFixed)},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "app/devicereg.h"
 #include "app/paths.h"
+#include "app/plancopy.h"
 #include "app/ui/about.h"
 #include "app/ui/anchors.h"
 #include "app/ui/application.h"
@@ -16,7 +17,6 @@
 #include "app/ui/reportrows.h"
 #include "app/ui/resultexport.h"
 #include "app/ui/resultsmodel.h"
-#include "app/plancopy.h"
 #include "app/ui/rundos.h"
 #include "app/ui/splash.h"
 #include "app/ui/textprinter.h"
@@ -653,9 +653,9 @@ void TMainForm::FixMarked(const std::vector<ResultRow>& marked) {
     if (Busy || marked.empty()) {
         return;
     }
-    const std::string question = FormatShort(
-        "Fix the %d marked instance(s) with their candidates? Undo takes them back.",
-        {static_cast<std::int64_t>(marked.size())});
+    const std::string question =
+        FormatShort("Fix the %d marked instance(s) with their candidates? Undo takes them back.",
+                    {static_cast<std::int64_t>(marked.size())});
     if (questions_.MessageBox(BoxKind::Confirmation, {ModalResult::Yes, ModalResult::No},
                               question) != ModalResult::Yes) {
         return;
@@ -676,8 +676,9 @@ void TMainForm::RunDosBox1Click() {
     std::shared_ptr<PlannedCopy> copy;
     if (form.ApplyMarked()) {
         // The marked candidates on a copy: the program itself stays as it is.
-        copy = std::make_shared<PlannedCopy>(
-            request.Program, PlanOf(marked), [this](const std::string& line) { AppendMessage(line); });
+        copy =
+            std::make_shared<PlannedCopy>(request.Program, PlanOf(marked),
+                                          [this](const std::string& line) { AppendMessage(line); });
         request.Program = copy->Program();
     }
     StartDosboxWindow(this, request, Homepath(), copy);

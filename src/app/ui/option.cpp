@@ -61,9 +61,8 @@ TOptionForm::TOptionForm(QWidget* parent) : TCenteredDialog(parent) {
                                   "CheckOverWriteRecFile", {95, 94, 131, 17});
 
     // Below the log row, in the frame's last free line: off unless the user turns it on.
-    CheckOfferUnproven =
-        Place(new QCheckBox(QStringLiteral("Offer &Unproven Candidates"), this),
-              "CheckOfferUnproven", {95, 143, 175, 17});
+    CheckOfferUnproven = Place(new QCheckBox(QStringLiteral("Offer &Unproven Candidates"), this),
+                               "CheckOfferUnproven", {95, 143, 175, 17});
     CheckOfferUnproven->setToolTip(
         QStringLiteral("Fix also asks about candidates the code around them does not prove, "
                        "each on its own; Yes all never takes one"));

@@ -41,9 +41,9 @@ QStringList Fields(const ResultRow& row) {
 }
 
 // Path, offset, found and candidate make each JSON line a record of a plan.
-const QStringList FieldNames = {"path",   "offset", "context",   "pattern", "comment",
-                                "found",  "written", "format",   "action",  "reason",
-                                "candidate", "proven", "standing"};
+const QStringList FieldNames = {"path",      "offset",  "context", "pattern", "comment",
+                                "found",     "written", "format",  "action",  "reason",
+                                "candidate", "proven",  "standing"};
 
 } // namespace
 

@@ -7,8 +7,8 @@ namespace dw::ui {
 namespace {
 
 const char* const Headers[ResultsModel::Count] = {
-    "File",      "Offset",   "Pattern", "Comment", "Found", "Candidate",
-    "Evidence",  "Written",  "Format",  "Action",
+    "File",      "Offset",   "Pattern", "Comment", "Found",
+    "Candidate", "Evidence", "Written", "Format",  "Action",
 };
 
 } // namespace
