@@ -113,6 +113,49 @@ TEST_F(DosRunTest, RepairedProgramPrintsTheRightYearAndTheOriginalTheDefect) {
     EXPECT_EQ(ReadBytes(DriveC("KORVALD.COM")), ReadBytes(KORVALD_COM_PATH));
 }
 
+// Try before keeping: the candidates of a search, kept as a plan, run on a copy; the program
+// itself stays as it was, and the same plan then fixes it for good.
+TEST_F(DosRunTest, APlanIsTriedOnACopyBeforeItIsKept) {
+    SkipWithoutDosbox();
+    std::filesystem::copy_file(FIXTURE_DIR "/SETDATE.COM", tree / "SETDATE.COM");
+    const std::string original = ReadBytes(tree / "SETDATE.COM");
+    const Outcome search = Companion(
+        {"search", "--json", "--all-files", "--patterns", PATTERN_KRV, tree / "SETDATE.COM"});
+    ASSERT_EQ(search.status, 1) << search.err;
+    std::string plan;
+    for (std::size_t at = 0, end = 0; at < search.out.size(); at = end + 1) {
+        end = search.out.find('\n', at);
+        const std::string line = search.out.substr(at, end - at);
+        if (line.find("\"type\":\"instance\"") != std::string::npos) {
+            plan += line + "\n";
+        }
+    }
+    ASSERT_FALSE(plan.empty()) << search.out;
+    WriteBytes(scratch / "plan.jsonl", plan);
+
+    const Outcome tried = Companion({"run", "--capture", "--date", "2000-01-01", "--plan",
+                                     scratch / "plan.jsonl", tree / "SETDATE.COM"});
+    EXPECT_EQ(tried.status, 0) << tried.err;
+    EXPECT_EQ(tried.out, "DATE SET 2000\n");
+    EXPECT_EQ(ReadBytes(tree / "SETDATE.COM"), original);
+    const Outcome before =
+        Companion({"run", "--capture", "--date", "2000-01-01", tree / "SETDATE.COM"});
+    EXPECT_EQ(before.out, "DATE REFUSED\n");
+
+    const Outcome kept = Companion(
+        {"fix", "--plan", scratch / "plan.jsonl", "--no-backup", "--log", scratch / "fix.log"});
+    EXPECT_EQ(kept.status, 0) << kept.out << kept.err;
+    const Outcome after =
+        Companion({"run", "--capture", "--date", "2000-01-01", tree / "SETDATE.COM"});
+    EXPECT_EQ(after.out, "DATE SET 2000\n");
+
+    // A plan that no longer matches is not run half applied.
+    const Outcome stale =
+        Companion({"run", "--capture", "--plan", scratch / "plan.jsonl", tree / "SETDATE.COM"});
+    EXPECT_EQ(stale.status, 125);
+    EXPECT_NE(stale.err.find("could not be applied"), std::string::npos) << stale.err;
+}
+
 TEST_F(DosRunTest, ExitStatusOfTheProgramComesThrough) {
     SkipWithoutDosbox();
     // MOV AX,4Cxxh; INT 21h
