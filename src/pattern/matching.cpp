@@ -31,7 +31,7 @@ int TMMatch::FindLiteral(const std::uint8_t* data, int length) const {
     return -1;
 }
 
-int TMMatch::FindMatch(const std::uint8_t* data, int length) {
+int TMMatch::FindMatch(const std::uint8_t* data, int length, MatchFrame& frame) const {
     // Counted elements without any find position (only "]") leave nothing to test: no match.
     if (ElementCount <= 0 || FindBytes.empty() || length <= 0) {
         return -1;
@@ -42,7 +42,7 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
         std::count(FindKinds.begin(), FindKinds.end(), static_cast<char>(ElementKind::Gap));
     std::optional<FailedTries> tries;
     if (gapCount >= 2) {
-        tries.emplace(*this, length);
+        tries.emplace(*this, frame, length);
     }
     // The bytes a leading set run accepts; other starts fail at once, as for a leading literal.
     std::array<bool, 256> setStarts{};
@@ -65,10 +65,10 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
             continue;
         }
         if (changed) {
-            VarBound.fill(false);
+            frame.Bound.fill(false);
             changed = false;
         }
-        if (Match(data, length, 0, start, changed, tries ? &*tries : nullptr)) {
+        if (Match(data, length, 0, start, changed, frame, tries ? &*tries : nullptr)) {
             return start;
         }
     }
@@ -76,12 +76,12 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
 }
 
 bool TMMatch::MatchAt(const std::uint8_t* data, int length, int element, int position,
-                      bool& changed) {
-    return Match(data, length, element, position, changed, nullptr);
+                      bool& changed, MatchFrame& frame) const {
+    return Match(data, length, element, position, changed, frame, nullptr);
 }
 
 bool TMMatch::Match(const std::uint8_t* data, int length, int element, int position, bool& changed,
-                    FailedTries* tries) {
+                    MatchFrame& frame, FailedTries* tries) const {
     if (element < 0 || position < 0) {
         return false;
     }
@@ -107,11 +107,11 @@ bool TMMatch::Match(const std::uint8_t* data, int length, int element, int posit
             if (expected >= VariableCount) {
                 return false;
             }
-            if (!VarBound[expected]) {
-                VarValues[expected] = byte;
-                VarBound[expected] = true;
+            if (!frame.Bound[expected]) {
+                frame.Values[expected] = byte;
+                frame.Bound[expected] = true;
                 changed = true;
-            } else if (VarValues[expected] != byte) {
+            } else if (frame.Values[expected] != byte) {
                 return false;
             }
             break;
@@ -145,12 +145,12 @@ bool TMMatch::Match(const std::uint8_t* data, int length, int element, int posit
             if (tries != nullptr && tries->Known(next, j + k)) {
                 continue;
             }
-            const auto noted = VarBound;
-            if (Match(data, length, next, j + k, changed, tries)) {
+            const auto noted = frame.Bound;
+            if (Match(data, length, next, j + k, changed, frame, tries)) {
                 return true;
             }
             if (changed) {
-                VarBound = noted;
+                frame.Bound = noted;
             }
             if (tries != nullptr) {
                 tries->Remember(next, j + k);
@@ -161,7 +161,8 @@ bool TMMatch::Match(const std::uint8_t* data, int length, int element, int posit
     return true;
 }
 
-void TMMatch::ApplyReplacement(std::uint8_t* data, int length, int position) const {
+void TMMatch::ApplyReplacement(std::uint8_t* data, int length, int position,
+                               const MatchFrame& frame) const {
     if (position < 0 || position >= length) {
         return;
     }
@@ -176,7 +177,7 @@ void TMMatch::ApplyReplacement(std::uint8_t* data, int length, int position) con
             break;
         case ElementKind::Variable:
             if (value < VariableCount) {
-                data[position + i] = VarValues[value];
+                data[position + i] = frame.Values[value];
             }
             break;
         default:

@@ -33,6 +33,13 @@ struct Symbol {
 // letters G..Z / g..z.
 Symbol NextSymbol(std::string_view text, std::size_t& p);
 
+// The bindings of one match attempt: which variables it has bound, and to what. Kept apart from
+// the compiled pattern, so every thread reads the same patterns and binds in a frame of its own.
+struct MatchFrame {
+    std::array<std::uint8_t, VariableCount> Values{};
+    std::array<bool, VariableCount> Bound{};
+};
+
 class TMMatch {
 public:
     std::int16_t Number = 0;
@@ -47,8 +54,6 @@ public:
     std::string Signature() const {
         return FindBytes + '|' + FindKinds + '|' + ReplaceBytes + '|' + ReplaceKinds;
     }
-    std::array<std::uint8_t, VariableCount> VarValues{};
-    std::array<bool, VariableCount> VarBound{};
     std::string Name;
     std::uint16_t SchemeMask = 0;
     // Longest stretch of data a match can cover, and so a fix can rewrite: the counted elements
@@ -60,12 +65,16 @@ public:
     void CompileFind(std::string_view text);
     void CompileReplace(std::string_view text);
 
-    // Matching over data[0..length). Positions are indexes into data; -1 means not found.
+    // Matching over data[0..length). Positions are indexes into data; -1 means not found. A
+    // match leaves its bindings in frame, where ApplyReplacement reads them.
     int FindLiteral(const std::uint8_t* data, int length) const;
-    int FindMatch(const std::uint8_t* data, int length);
-    bool MatchAt(const std::uint8_t* data, int length, int element, int position, bool& changed);
-    // Rewrites the instance at position; never writes at or past length.
-    void ApplyReplacement(std::uint8_t* data, int length, int position) const;
+    int FindMatch(const std::uint8_t* data, int length, MatchFrame& frame) const;
+    bool MatchAt(const std::uint8_t* data, int length, int element, int position, bool& changed,
+                 MatchFrame& frame) const;
+    // Rewrites the instance at position with the bindings of its match; never writes at or past
+    // length.
+    void ApplyReplacement(std::uint8_t* data, int length, int position,
+                          const MatchFrame& frame) const;
 
     // Canonical texts, each at most 255 characters.
     std::string FindText() const;
@@ -79,7 +88,7 @@ public:
 private:
     class FailedTries;
     bool Match(const std::uint8_t* data, int length, int element, int position, bool& changed,
-               FailedTries* tries);
+               MatchFrame& frame, FailedTries* tries) const;
     std::int32_t ComputeMaxSpan() const;
 };
 

@@ -19,13 +19,13 @@ void LoadAndMatch(const std::string& path, std::vector<std::uint8_t>& data) {
         return; // the loader's own errors
     }
     const int length = static_cast<int>(data.size());
-    for (const auto& record : seek.MatchList) {
+    for (const auto& record : seek.Patterns->MatchList) {
         const int at = record->FindMatch(data.data(), length);
         record->ApplyReplacement(data.data(), length, at);
         (void)record->FindText();
         (void)record->ReplaceText();
     }
-    for (const auto& scheme : seek.SchemeList) {
+    for (const auto& scheme : seek.Patterns->SchemeList) {
         (void)scheme->FindLiteral(data.data(), length);
     }
 }

@@ -60,8 +60,8 @@ protected:
     }
 
     void SetFix(bool fix, bool askEach = false) {
-        seek.ModifyAll = fix;
-        seek.AskEach = askEach;
+        seek.Options.ModifyAll = fix;
+        seek.Options.AskEach = askEach;
     }
 
     int Search(const std::string& path) { return seek.SearchFile(path, *ReadFileInfo(path)); }
