@@ -5,7 +5,7 @@
 
 #include "commands/paths.h"
 #include "cli/clirun.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 
 #include <cerrno>
 #include <cstdio>

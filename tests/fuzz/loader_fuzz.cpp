@@ -20,8 +20,9 @@ void LoadAndMatch(const std::string& path, std::vector<std::uint8_t>& data) {
     }
     const int length = static_cast<int>(data.size());
     for (const auto& record : seek.Patterns->MatchList) {
-        const int at = record->FindMatch(data.data(), length);
-        record->ApplyReplacement(data.data(), length, at);
+        dw::MatchFrame frame;
+        const int at = record->FindMatch(data.data(), length, frame);
+        record->ApplyReplacement(data.data(), length, at, frame);
         (void)record->FindText();
         (void)record->ReplaceText();
     }

@@ -2,7 +2,7 @@
 #include "log/logfile.h"
 #include "log/outputslots.h"
 #include "pattern/mmatch.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/tempdir.h"

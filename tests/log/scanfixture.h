@@ -6,7 +6,7 @@
 #include "commands/rundriver.h"
 #include "log/outputslots.h"
 #include "platform/exceptions.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"

@@ -5,7 +5,7 @@
 #include "commands/rundriver.h"
 #include "pattern/patterns.h"
 #include "platform/files.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"

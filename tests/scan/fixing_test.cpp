@@ -1,5 +1,5 @@
 #include "log/outputslots.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "run/output.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"

@@ -4,7 +4,7 @@
 // and COPYFILE.BAT open, scripted questions and a recording display installed.
 
 #include "log/outputslots.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"

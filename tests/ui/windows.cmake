@@ -3,7 +3,7 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 
 function(dw_add_qtest name)
     add_executable(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE datewise_ui datewise_warnings Qt6::Test)
+    target_link_libraries(${name} PRIVATE datewise_ui datewise_test_support datewise_warnings Qt6::Test)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         AUTOMOC ON)

@@ -1,9 +1,10 @@
 #pragma once
 
-// Test hooks: writes to one path come up short, as on a full disk, reads of one path fail part
-// way, as on a bad sector, opens of one path fail, a path cannot be opened for writing, as a
-// running program, or the process dies after a number of written bytes, as with kill -9. Only
-// tests set them; with nothing set, files are untouched.
+// Faults put into the engine's file calls: writes to one path come up short, as on a full disk,
+// reads of one path fail part way, as on a bad sector, opens of one path fail, a path cannot be
+// opened for writing, as a running program, or the process dies after a number of written bytes,
+// as with kill -9. The first call puts a faulty file system in the engine's place for the rest of
+// the test program; with nothing set it does what the host does.
 
 #include <cstdint>
 #include <string>
@@ -25,12 +26,10 @@ void ClearReadFaults();
 // DOS program.
 void MarkBusy(const std::string& path);
 void ClearBusy();
-bool IsBusy(const std::string& path); // the platform's opens for writing ask
 
-// Opens of path (the file or directory itself) fail with error.
+// Opens of path (the file or directory itself, not a creation) fail with error.
 void FailOpens(const std::string& path, int error);
 void ClearOpenFaults();
-int OpenFaultFor(const std::string& path); // 0 when none is set; the platform's opens ask
 
 // The process raises SIGKILL once all its file writes together have written `bytes` more bytes
 // (the write that crosses the mark writes only up to it). Negative: never.
