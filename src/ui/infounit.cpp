@@ -102,7 +102,7 @@ TInfoForm::TInfoForm(TMainForm& mainForm, QWidget* parent)
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnPrint, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { BtnPrintClick(); }); });
-    connect(BtnSumary, &QPushButton::clicked, this, &TInfoForm::BtnSumaryClick);
+    connect(BtnSumary, &QPushButton::clicked, this, &TInfoForm::ShowSummaryClick);
     connect(BtnDetail, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { BtnDetailClick(); }); });
     connect(this, &QDialog::finished, this, [this] {
@@ -132,7 +132,7 @@ void TInfoForm::SetCommand(ScanCommand command) {
 }
 
 void TInfoForm::FormCreate() {
-    BtnSumaryClick();
+    ShowSummaryClick();
     // A copy: the window outlives the run, and the next run starts a list of its own.
     Results->Messages = mainForm_.MessageLines();
     for (const ResultRow& row : mainForm_.Results->Rows()) {
@@ -141,7 +141,7 @@ void TInfoForm::FormCreate() {
     Results->Table->resizeColumnsToContents();
 }
 
-void TInfoForm::BtnSumaryClick() {
+void TInfoForm::ShowSummaryClick() {
     logLoad_.reset();
     MemoMsg->clear();
     MemoMsg->setPlainText(mainForm_.MessageText());
@@ -184,7 +184,7 @@ void TInfoForm::ShowLogLines(const QString& lines) {
 }
 
 void TInfoForm::BtnPrintClick() {
-    mainForm_.Printer1Click();
+    mainForm_.PrintResultClick();
 }
 
 } // namespace dw::ui

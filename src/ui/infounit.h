@@ -42,7 +42,7 @@ public:
     void SetCommand(ScanCommand command);
 
     void FormCreate();
-    void BtnSumaryClick();
+    void ShowSummaryClick();
     // Opens the log and shows its lines as they are read; throws EInOutError for a log that
     // cannot be opened. An error later in the reading shows in the error box.
     void BtnDetailClick();

@@ -190,7 +190,7 @@ void TMainForm::BuildToolbar(QWidget* client) {
         {EBUndoFix, "EBUndoFix", "undo", "Undo Orvane DateWise Modified Files",
          &TMainForm::EBUndoFixClick},
         {EBStop, "EBStop", "stop", "Stop Currenct Search Process", &TMainForm::BtnStopClick},
-        {EBHelp, "EBHelp", "help", "Help Orvane DateWise", &TMainForm::HelpContents1Click},
+        {EBHelp, "EBHelp", "help", "Help Orvane DateWise", &TMainForm::HelpContentsClick},
     };
     int left = 4;
     for (const ButtonDesign& design : designs) {
@@ -228,7 +228,7 @@ void TMainForm::BuildTargetFields(QWidget* client) {
          ":/images/folder.svg",
          "Directory to scan",
          70,
-         &TMainForm::Button2Click},
+         &TMainForm::ChooseDirectoryClick},
         {ImageFile,
          EditFile,
          SpeedButton1,
@@ -236,7 +236,7 @@ void TMainForm::BuildTargetFields(QWidget* client) {
          ":/images/file.svg",
          "File name or mask",
          103,
-         &TMainForm::Button1Click},
+         &TMainForm::ChooseFileClick},
     };
     for (const Row& row : rows) {
         row.picture = Picture(client, row.names[0], QString::fromLatin1(row.resource),
@@ -331,9 +331,9 @@ void TMainForm::BuildMenu() {
         return created;
     };
     File1 = menu("&File", "File1");
-    Printer1 = item(File1, "&Print Result", "Printer1", {}, &TMainForm::Printer1Click);
+    Printer1 = item(File1, "&Print Result", "Printer1", {}, &TMainForm::PrintResultClick);
     Exit1 =
-        item(File1, "E&xit", "Exit1", QKeySequence(Qt::ALT | Qt::Key_F4), &TMainForm::Exit1Click);
+        item(File1, "E&xit", "Exit1", QKeySequence(Qt::ALT | Qt::Key_F4), &TMainForm::ExitClick);
     Commands1 = menu("&Commands", "Commands1");
     SearchFix1 = item(Commands1, "F&ix", "SearchFix1", QKeySequence(Qt::CTRL | Qt::Key_R),
                       &TMainForm::EBSearchFixClick);
@@ -346,19 +346,19 @@ void TMainForm::BuildMenu() {
     Stop1 = item(Commands1, "&Stop", "Stop1", {}, &TMainForm::BtnStopClick);
     Commands1->addSeparator();
     RunDosBox1 =
-        item(Commands1, "Run in &DOSBox...", "RunDosBox1", {}, &TMainForm::RunDosBox1Click);
+        item(Commands1, "Run in &DOSBox...", "RunDosBox1", {}, &TMainForm::RunInDosBoxClick);
     StopKeys = new QAction(this);
     StopKeys->setObjectName(QStringLiteral("StopKeys"));
     StopKeys->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Pause)});
     connect(StopKeys, &QAction::triggered, this, &TMainForm::BtnStopClick);
     addAction(StopKeys);
     Options1 = menu("&Options", "Options1");
-    SetRange1 = item(Options1, "S&et Range", "SetRange1", {}, &TMainForm::SetYear1Click);
-    Option1 = item(Options1, "&Option", "Option1", {}, &TMainForm::Option1Click);
+    SetRange1 = item(Options1, "S&et Range", "SetRange1", {}, &TMainForm::SetRangeClick);
+    Option1 = item(Options1, "&Option", "Option1", {}, &TMainForm::OptionsClick);
     Help1 = menu("&Help", "Help1");
     Content1 = item(Help1, "&Contents", "Content1", QKeySequence(Qt::Key_F1),
-                    &TMainForm::HelpContents1Click);
-    About1 = item(Help1, "&About", "About1", {}, &TMainForm::About1Click);
+                    &TMainForm::HelpContentsClick);
+    About1 = item(Help1, "&About", "About1", {}, &TMainForm::AboutClick);
     // Shortcuts work wherever the focus is, also in the edit fields.
     for (QAction* action : findChildren<QAction*>()) {
         action->setShortcutContext(Qt::WindowShortcut);
@@ -543,7 +543,7 @@ void TMainForm::BtnStopClick() {
     worker_->Stop();
 }
 
-void TMainForm::Button1Click() {
+void TMainForm::ChooseFileClick() {
     QString directory = EditDir->text();
     if (directory.size() > 1 && directory.endsWith(QLatin1Char(PathDelim))) {
         directory.chop(1); // a drive root keeps its separator
@@ -566,18 +566,18 @@ void TMainForm::Button1Click() {
     }
 }
 
-void TMainForm::Button2Click() {
+void TMainForm::ChooseDirectoryClick() {
     // The host's letter case is kept: upper case would name a folder that does not exist.
     if (const auto chosen = ChooseDirectory(this, EditDir->text())) {
         EditDir->setText(*chosen);
     }
 }
 
-void TMainForm::Exit1Click() {
+void TMainForm::ExitClick() {
     close();
 }
 
-void TMainForm::HelpContents1Click() {
+void TMainForm::HelpContentsClick() {
     const std::string helpFile = JoinPath(Homepath(), std::string(HelpFileName));
     if (HelpForm == nullptr) {
         HelpForm = new THelpForm(this);
@@ -587,12 +587,12 @@ void TMainForm::HelpContents1Click() {
     }
 }
 
-void TMainForm::About1Click() {
+void TMainForm::AboutClick() {
     TAboutBox about(this);
     about.exec();
 }
 
-void TMainForm::Option1Click() {
+void TMainForm::OptionsClick() {
     TOptionForm form(this);
     form.EditPattern->setText(Text(PatternFile));
     form.EditSearch->setText(Text(SearchPatternFile));
@@ -611,7 +611,7 @@ void TMainForm::Option1Click() {
     OverwriteLog = form.CheckOverWriteRecFile->isChecked();
 }
 
-void TMainForm::SetYear1Click() {
+void TMainForm::SetRangeClick() {
     TYearSetForm form(this);
     // CONFIG.SYS holds the year the driver really gets; an earlier start may have written it.
     form.EditStartYear->setText(QString::number(DeviceLineYear().value_or(StartYear)));
@@ -622,14 +622,14 @@ void TMainForm::SetYear1Click() {
     RegisterDevice(StartYear);
 }
 
-void TMainForm::RunDosBox1Click() {
+void TMainForm::RunInDosBoxClick() {
     TRunDosForm form(this, DeviceLineYear().value_or(StartYear));
     if (form.exec() == QDialog::Accepted) {
         StartDosboxWindow(this, form.Request(), Homepath());
     }
 }
 
-void TMainForm::Printer1Click() {
+void TMainForm::PrintResultClick() {
     QPrintDialog dialog(&Printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (dialog.exec() != QDialog::Accepted) {
@@ -778,16 +778,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == ImageDir) {
-            Guarded(this, [this] { Button2Click(); });
+            Guarded(this, [this] { ChooseDirectoryClick(); });
             return true;
         }
         if (watched == ImageFile) {
-            Guarded(this, [this] { Button1Click(); });
+            Guarded(this, [this] { ChooseFileClick(); });
             return true;
         }
     }
     if (event->type() == QEvent::MouseButtonDblClick && watched == Logo) {
-        Guarded(this, [this] { About1Click(); });
+        Guarded(this, [this] { AboutClick(); });
         return true;
     }
     const bool targetField = watched == EditDir || watched == EditFile;

@@ -125,15 +125,15 @@ public:
     void EBWideSearchClick();
     void EBUndoFixClick();
     void BtnStopClick();
-    void Button1Click();
-    void Button2Click();
-    void Exit1Click();
-    void HelpContents1Click();
-    void About1Click();
-    void Option1Click();
-    void SetYear1Click();
-    void RunDosBox1Click();
-    void Printer1Click();
+    void ChooseFileClick();
+    void ChooseDirectoryClick();
+    void ExitClick();
+    void HelpContentsClick();
+    void AboutClick();
+    void OptionsClick();
+    void SetRangeClick();
+    void RunInDosBoxClick();
+    void PrintResultClick();
     void ReWritePattern();
     void RegisterDevice(std::int16_t year);
 

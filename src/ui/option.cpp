@@ -101,9 +101,9 @@ TOptionForm::TOptionForm(QWidget* parent) : TCenteredDialog(parent) {
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SpeedButton3, &QPushButton::clicked, this, &TOptionForm::SpeedButton3Click);
-    connect(SpeedButton2, &QPushButton::clicked, this, &TOptionForm::SpeedButton2Click);
-    connect(SpeedButton1, &QPushButton::clicked, this, &TOptionForm::SpeedButton1Click);
+    connect(SpeedButton3, &QPushButton::clicked, this, &TOptionForm::ChooseLogFileClick);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TOptionForm::ChoosePatternFileClick);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TOptionForm::ChooseSearchFileClick);
 
     // The designed tab order: 0, 1, 2, 3, 6, 7 (the buttons follow).
     setTabOrder(CheckOnlyExecIf, CheckBackUpIf);
@@ -115,7 +115,7 @@ TOptionForm::TOptionForm(QWidget* parent) : TCenteredDialog(parent) {
     setTabOrder(OKBtn, CancelBtn);
 }
 
-void TOptionForm::SpeedButton3Click() {
+void TOptionForm::ChooseLogFileClick() {
     FileChoice choice;
     choice.Title = QStringLiteral("Please Create a file to save KORVA  Procedure Record ");
     choice.Filter = QStringLiteral("Orvane DateWise Log Files (*.KRV);;All Files (*)");
@@ -127,11 +127,11 @@ void TOptionForm::SpeedButton3Click() {
     }
 }
 
-void TOptionForm::SpeedButton2Click() {
+void TOptionForm::ChoosePatternFileClick() {
     ChoosePatternFile(EditPattern);
 }
 
-void TOptionForm::SpeedButton1Click() {
+void TOptionForm::ChooseSearchFileClick() {
     ChoosePatternFile(EditSearch);
 }
 
@@ -145,7 +145,7 @@ void TOptionForm::ChoosePatternFile(QLineEdit* field) {
     }
 }
 
-void TOptionForm::Label6DblClick() {
+void TOptionForm::TogglePatternRowsDblClick() {
     const bool show = EditPattern->isHidden();
     for (QWidget* row :
          std::initializer_list<QWidget*>{EditPattern, SpeedButton2, LabelEditPattern, EditSearch,
@@ -180,7 +180,7 @@ void TOptionForm::PlacePatternRows(bool shown) {
 
 bool TOptionForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label6 && event->type() == QEvent::MouseButtonDblClick) {
-        Label6DblClick();
+        TogglePatternRowsDblClick();
         return true;
     }
     return QDialog::eventFilter(watched, event);

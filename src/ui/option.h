@@ -36,10 +36,10 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
-    void SpeedButton3Click();
-    void SpeedButton2Click();
-    void SpeedButton1Click();
-    void Label6DblClick();
+    void ChooseLogFileClick();
+    void ChoosePatternFileClick();
+    void ChooseSearchFileClick();
+    void TogglePatternRowsDblClick();
 
 protected:
     void ChoosePatternFile(QLineEdit* field);

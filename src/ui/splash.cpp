@@ -37,7 +37,7 @@ void TSplashForm::Timer1Timer() {
     accept();
 }
 
-void TSplashForm::Image1Click() {
+void TSplashForm::CloseSplashClick() {
     accept();
 }
 
@@ -51,7 +51,7 @@ void TSplashForm::keyPressEvent(QKeyEvent* event) {
 
 bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
-        Image1Click();
+        CloseSplashClick();
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -19,7 +19,7 @@ public:
     QLabel* Image1;
 
     void Timer1Timer();
-    void Image1Click();
+    void CloseSplashClick();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override; // FormKeyPress

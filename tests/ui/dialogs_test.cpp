@@ -123,7 +123,7 @@ private slots:
             options->CheckBackUpIf->setChecked(false);
             ButtonOf(dialog, "Cancel")->click();
         });
-        form.Option1Click();
+        form.OptionsClick();
         QVERIFY(answerer.AllAnswered());
         QCOMPARE(form.LogFile, logBefore);
         QVERIFY(form.BackupModified);
@@ -164,7 +164,7 @@ private slots:
                 static_cast<QDialog*>(dialog)->reject();
             }
         });
-        options.SpeedButton3Click();
+        options.ChooseLogFileClick();
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QCOMPARE(dialogTitle,
                  QStringLiteral("Please Create a file to save KORVA  Procedure Record "));
@@ -339,13 +339,13 @@ private slots:
             Type(years->EditStartYear, "2001");
             years->CancelBtn->click();
         });
-        form.SetYear1Click();
+        form.SetRangeClick();
         QCOMPARE(form.StartYear, std::int16_t{1950});
         QCOMPARE(ReadBytes(ConfigSysPath()), before);
 
         // OK without a change keeps the year CONFIG.SYS holds, and still writes the line.
         answerer.Press("YearSetForm", "OK");
-        form.SetYear1Click();
+        form.SetRangeClick();
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
         QCOMPARE(form.StartYear, std::int16_t{1900});
@@ -358,7 +358,7 @@ private slots:
         ui::TMainForm& form = fixture.Open(answerer);
         form.DeviceRegistered = false; // as after a start-up whose write failed
         answerer.Press("YearSetForm", "OK").Press("MessageBox", "OK");
-        form.SetYear1Click();
+        form.SetRangeClick();
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
         QVERIFY(answerer.Answered[2].text.startsWith("KORVA.sys driver has been added"));
@@ -406,7 +406,7 @@ private slots:
         QVERIFY(logShown.wait());
         QCOMPARE(info.MemoMsg->toPlainText(), QStringLiteral("record one\nrecord two"));
         QVERIFY(info.DetailShown && info.BtnSumary->isEnabled() && !info.BtnDetail->isEnabled());
-        info.BtnSumaryClick();
+        info.ShowSummaryClick();
         QCOMPARE(info.MemoMsg->toPlainText(), QStringLiteral("first line\ntotals"));
         QVERIFY(!info.DetailShown);
     }
@@ -602,7 +602,7 @@ private slots:
             end = years->EditEndYear->text();
             years->CancelBtn->click();
         });
-        form.SetYear1Click();
+        form.SetRangeClick();
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QCOMPARE(start, QStringLiteral("1960"));
         QCOMPARE(end, QStringLiteral("2059"));

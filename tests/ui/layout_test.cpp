@@ -91,14 +91,14 @@ private slots:
         QCOMPARE(options.size(), QSize(355, 200));
         QVERIFY2(Misplaced(options).isEmpty(), qPrintable(Misplaced(options).join("; ")));
 
-        options.Label6DblClick();
+        options.TogglePatternRowsDblClick();
         QVERIFY(options.EditPattern->isVisible() && options.LabelEditSearch->isVisible());
         QVERIFY(options.height() > 200);
         QVERIFY2(Misplaced(options).isEmpty(), qPrintable(Misplaced(options).join("; ")));
         QVERIFY(options.LabelEditPattern->geometry().bottom() < options.EditPattern->y());
         QVERIFY(options.EditSearch->geometry().bottom() < options.OKBtn->y());
 
-        options.Label6DblClick();
+        options.TogglePatternRowsDblClick();
         QCOMPARE(options.size(), QSize(355, 200));
         QCOMPARE(options.OKBtn->geometry(), QRect(151, 164, 75, 25));
     }

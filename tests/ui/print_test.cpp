@@ -109,7 +109,7 @@ private slots:
         const QString pdf = QString::fromStdString(fixture.tree / "empty.pdf");
         PrintTo(form, pdf);
         AcceptPrintDialog(answerer);
-        form.Printer1Click();
+        form.PrintResultClick();
         QCOMPARE(PdfLines(pdf), (QStringList{Header, Rule, Rule}));
     }
 
@@ -122,7 +122,7 @@ private slots:
         PrintTo(form, pdf);
         answerer.Expect("PrintDialog",
                         [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
-        form.Printer1Click();
+        form.PrintResultClick();
         QVERIFY(answerer.AllAnswered());
         QVERIFY(!QFileInfo::exists(pdf));
     }
@@ -143,7 +143,7 @@ private slots:
         PrintTo(form, pdf);
         form.Printer.setPageSize(QPageSize(QPageSize::A5)); // narrow and short
         AcceptPrintDialog(answerer);
-        form.Printer1Click();
+        form.PrintResultClick();
 
         const QStringList printed = PdfLines(pdf);
         QVERIFY(PdfPages(pdf) > 1);

@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     options.CheckOnlyExecIf->setChecked(true);
     options.CheckBackUpIf->setChecked(true);
     Picture(options, "options");
-    options.Label6DblClick();
+    options.TogglePatternRowsDblClick();
     Picture(options, "options-pattern-rows");
     options.show();
     options.resize(600, 400);
