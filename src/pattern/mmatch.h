@@ -2,6 +2,36 @@
 
 // One compiled entry of a pattern file: a scheme record (anchor) or a match record (find text with
 // wildcards, replacement, name).
+//
+// How a file is searched, in one place:
+//
+// Anchors. A pattern file holds a few scheme records ("@ 0", "B4 2A CD 21": plain bytes) and many
+// match records. A match record belongs to scheme record j when j's bytes stand in its compiled
+// find bytes (bit j of SchemeMask, at most 16 groups). A match record is tried only near a place
+// where one of its anchors stands: the anchor is looked for with memchr/memcmp, the record with
+// the full matcher. A record whose anchor is nowhere in a window cannot match there.
+//
+// Elements. A find text compiles into elements: literal bytes, "??" (any byte), "%1".."%11"
+// (a variable: binds at its first place, must be equal at the next), "[03 05]" (one byte of a
+// set), "*08" (a gap of 0 to 8 bytes). The replacement writes literals, keeps "??" and writes a
+// variable's bound value. Bindings live in a MatchFrame, one per attempt, so the compiled records
+// stay immutable and every thread shares them.
+//
+// Window rules (scan/windowrules.h). The reference loop reads 1024-byte pieces into a window;
+// each window yields the instance that begins first in it (equal starts: the earlier scheme
+// record, then the earlier, longer match record), the window then moves past that instance, or,
+// without one, keeps its last span - 1 bytes, where an instance crossing its end may begin. Span
+// is the longest stretch a record can cover, gaps at their largest.
+//
+// Fast path (scan/fastscan.h). Since a window's instance depends only on its bytes and needs an
+// anchor whole in it, the fast path reads large blocks, finds every anchor in one vector pass, and
+// walks the same windows by arithmetic, running the matcher only in windows that hold an anchor.
+// Its output is byte for byte the reference loop's; tests and a fuzz target compare the two.
+//
+// Failed tries (failedtries.h). With several gaps the matcher would retry the same rest of a
+// pattern at the same position once per combination of gap lengths; a try that failed with the
+// same bound values is remembered and not made again, which bounds the work by positions, not by
+// combinations.
 
 #include "pattern/limits.h"
 
