@@ -52,6 +52,7 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length, MatchFrame& frame) 
         setStarts[static_cast<std::uint8_t>(FindBytes[i])] = true;
     }
     bool changed = true;
+    Attempt attempt{frame, changed, tries ? &*tries : nullptr};
     for (int start = 0; start < length; ++start) {
         // An attempt at a byte other than a leading literal fails at once and binds nothing.
         if (leadingLiteral) {
@@ -68,7 +69,7 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length, MatchFrame& frame) 
             frame.Bound.fill(false);
             changed = false;
         }
-        if (Match(data, length, 0, start, changed, frame, tries ? &*tries : nullptr)) {
+        if (Match(data, length, 0, start, attempt)) {
             return start;
         }
     }
@@ -77,11 +78,14 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length, MatchFrame& frame) 
 
 bool TMMatch::MatchAt(const std::uint8_t* data, int length, int element, int position,
                       bool& changed, MatchFrame& frame) const {
-    return Match(data, length, element, position, changed, frame, nullptr);
+    Attempt attempt{frame, changed, nullptr};
+    return Match(data, length, element, position, attempt);
 }
 
-bool TMMatch::Match(const std::uint8_t* data, int length, int element, int position, bool& changed,
-                    MatchFrame& frame, FailedTries* tries) const {
+bool TMMatch::Match(const std::uint8_t* data, int length, int element, int position,
+                    Attempt& attempt) const {
+    MatchFrame& frame = attempt.Frame;
+    FailedTries* const tries = attempt.Tries;
     if (element < 0 || position < 0) {
         return false;
     }
@@ -110,7 +114,7 @@ bool TMMatch::Match(const std::uint8_t* data, int length, int element, int posit
             if (!frame.Bound[expected]) {
                 frame.Values[expected] = byte;
                 frame.Bound[expected] = true;
-                changed = true;
+                attempt.Changed = true;
             } else if (frame.Values[expected] != byte) {
                 return false;
             }
@@ -146,10 +150,10 @@ bool TMMatch::Match(const std::uint8_t* data, int length, int element, int posit
                 continue;
             }
             const auto noted = frame.Bound;
-            if (Match(data, length, next, j + k, changed, frame, tries)) {
+            if (Match(data, length, next, j + k, attempt)) {
                 return true;
             }
-            if (changed) {
+            if (attempt.Changed) {
                 frame.Bound = noted;
             }
             if (tries != nullptr) {

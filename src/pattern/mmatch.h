@@ -117,8 +117,15 @@ public:
 
 private:
     class FailedTries;
-    bool Match(const std::uint8_t* data, int length, int element, int position, bool& changed,
-               MatchFrame& frame, FailedTries* tries) const;
+    // What the recursion of one attempt carries, in one argument so that every one of Match's
+    // arguments stays in a register.
+    struct Attempt {
+        MatchFrame& Frame;
+        bool& Changed;
+        FailedTries* Tries;
+    };
+    bool Match(const std::uint8_t* data, int length, int element, int position,
+               Attempt& attempt) const;
     std::int32_t ComputeMaxSpan() const;
 };
 

@@ -63,6 +63,7 @@ template <class FirstHit>
 Instance FindNextInstance(const PatternList& schemes, const PatternList& matches,
                           std::uint8_t* window, int n, int span, FirstHit&& firstHit) {
     Instance best;
+    MatchFrame attempt; // every FindMatch starts by freeing its bindings
     for (std::size_t j = 0; j < schemes.size() && j < SchemeGroupCount; ++j) {
         const TMMatch& scheme = *schemes[j];
         const int r = firstHit(j, scheme);
@@ -80,10 +81,9 @@ Instance FindNextInstance(const PatternList& schemes, const PatternList& matches
             if ((match.SchemeMask & bit) == 0) {
                 continue;
             }
-            MatchFrame frame;
-            const int k = match.FindMatch(window + start, n - start, frame);
+            const int k = match.FindMatch(window + start, n - start, attempt);
             if (k >= 0 && (best.Match == nullptr || start + k < best.Position)) {
-                best = {start + k, &match, static_cast<int>(i), frame};
+                best = {start + k, &match, static_cast<int>(i), attempt};
             }
         }
     }
