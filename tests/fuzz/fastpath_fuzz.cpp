@@ -65,14 +65,9 @@ Seen Search(const dw::fuzz::FuzzHome& home, bool reference, int jobs) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using dw::fuzz::FuzzHome;
     static const FuzzHome home;
-    const std::string input(reinterpret_cast<const char*>(bytes), size);
-    const std::size_t split = input.find('\0');
-    if (split == std::string::npos) {
+    if (home.PlacePatternsAndFile({reinterpret_cast<const char*>(bytes), size}).empty()) {
         return 0;
     }
-    home.ResetTree();
-    FuzzHome::Write(home.Tree() + "/A.EXE", input.substr(split + 1));
-    FuzzHome::Write(home.Path("Pattern.KRV"), input.substr(0, split));
     const Seen expected = Search(home, true, 1);
     if (!expected.Ran) {
         return 0; // the pattern file did not load
