@@ -44,7 +44,7 @@ class Lookahead {
 public:
     Lookahead(const TKRVSeek& seek, const EntryList& list, int jobs)
         : seek_(seek), list_(list), slots_(static_cast<std::size_t>(jobs) * SlotsPerJob) {
-        // The copies are made here, before any worker runs and while the writer does not match.
+        // One scanner a worker: each shares the run's patterns and owns only its read buffer.
         std::vector<std::unique_ptr<FastScan>> scanners;
         for (int job = 0; job < jobs; ++job) {
             scanners.push_back(std::make_unique<FastScan>(seek));
