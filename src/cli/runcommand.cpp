@@ -1,8 +1,8 @@
 #include "cli/runcommand.h"
 
-#include "app/devicereg.h"
-#include "app/dosrun.h"
-#include "app/plancopy.h"
+#include "commands/devicereg.h"
+#include "commands/dosrun.h"
+#include "commands/plancopy.h"
 
 #include <cerrno>
 #include <csignal>

@@ -174,7 +174,7 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
         }
         return false;
     };
-    if (offeredOnly && !DeclinedAll && (AskEach || ModifyAll)) {
+    if (offeredOnly && !Options.DeclinedAll && (Options.AskEach || Options.ModifyAll)) {
         // Asked every time, also after "Yes all": a person chooses each such candidate.
         const ModalResult answer = CurrentQuestions().AskModifyBox(
             Format("Found in file %s at position %d,Do you want to modify now?",
@@ -186,9 +186,9 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
         case ModalResult::OK:
             return refused(InstanceOutcome::AnsweredNo, "Yes all takes no unproven candidate");
         case ModalResult::Ignore:
-            ModifyAll = false;
-            AskEach = false;
-            DeclinedAll = true;
+            Options.ModifyAll = false;
+            Options.AskEach = false;
+            Options.DeclinedAll = true;
             return refused(InstanceOutcome::AnsweredNo, "answered No All");
         case ModalResult::No:
             return refused(InstanceOutcome::AnsweredNo, "answered No");
@@ -196,11 +196,11 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
             return refused(InstanceOutcome::AnsweredNo, "box closed");
         }
     }
-    if (!AskEach) {
-        if (ModifyAll) {
+    if (!Options.AskEach) {
+        if (Options.ModifyAll) {
             return true;
         }
-        return DeclinedAll ? refused(InstanceOutcome::AnsweredNo, "answered No All")
+        return Options.DeclinedAll ? refused(InstanceOutcome::AnsweredNo, "answered No All")
                            : refused(InstanceOutcome::Reported, "search only");
     }
     const ModalResult answer = CurrentQuestions().AskModifyBox(
@@ -210,13 +210,13 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
     case ModalResult::Yes:
         return true;
     case ModalResult::OK: // Yes all
-        ModifyAll = true;
-        AskEach = false;
+        Options.ModifyAll = true;
+        Options.AskEach = false;
         return true;
     case ModalResult::Ignore: // No All
-        ModifyAll = false;
-        AskEach = false;
-        DeclinedAll = true;
+        Options.ModifyAll = false;
+        Options.AskEach = false;
+        Options.DeclinedAll = true;
         return refused(InstanceOutcome::AnsweredNo, "answered No All");
     case ModalResult::No:
         return refused(InstanceOutcome::AnsweredNo, "answered No");
@@ -299,7 +299,7 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
             RaiseUserError("File %s can not be modified,Search is canceled", state.FileName);
         }
     }
-    if (!seek.BackupFiles) {
+    if (!seek.Options.BackupFiles) {
         return true;
     }
     std::string backupName;

@@ -27,7 +27,7 @@ FoundInstance DescribeInstance(const std::uint8_t* window, int n, std::int64_t w
     // Here, where the match was made: its variables hold this instance's bytes.
     std::string written = instance.FoundBytes;
     found.Match->ApplyReplacement(reinterpret_cast<std::uint8_t*>(written.data()), instance.Touched,
-                                  0);
+                                  0, found.Frame);
     if (written != instance.FoundBytes) {
         instance.Candidate = std::move(written);
         instance.EntryFixes = true;
@@ -52,27 +52,29 @@ InstanceReport StartReport(const FoundInstance& found, const std::string& path,
 }
 
 std::string NoteOf(const TKRVSeek& seek, const TMMatch& match) {
-    const auto note = seek.PatternNotes.find(match.Name);
-    return note == seek.PatternNotes.end() ? std::string() : note->second;
+    const auto note = seek.Patterns->PatternNotes.find(match.Name);
+    return note == seek.Patterns->PatternNotes.end() ? std::string() : note->second;
 }
 
 void ReportSearchedInstance(TKRVSeek& seek, const std::string& path, const std::string& fileFormat,
                             bool firstInFile, const FoundInstance& found) {
-    const TMMatch& match = *seek.MatchList[static_cast<std::size_t>(found.MatchIndex)];
+    const TMMatch& match = *seek.Patterns->MatchList[static_cast<std::size_t>(found.MatchIndex)];
     if (firstInFile) {
-        ++seek.FilesFound;
+        ++seek.Tally.FilesFound;
     }
-    ++seek.InstancesFound;
+    ++seek.Tally.InstancesFound;
     InstanceReport report = StartReport(found, path, match);
     report.FileFormat = fileFormat;
     report.MatchComment = NoteOf(seek, match);
     // A search only: the answer is no, and the report learns why.
     seek.AskModify(path, found.MatchOffset, &report);
     if (LogCanCarry(path)) {
-        LogInstance(path, found.MatchOffset, found.FoundText, std::string(), match, seek);
+        LogInstance(path, found.MatchOffset, found.FoundText, std::string(), match, seek,
+                    seek.Outputs, seek.Tally.InstancesFound);
     } else {
         // Its record could break the log or forge one: shown, never logged.
-        MessageLine(seek, "%3d %s,%d", seek.InstancesFound, PrintableName(path), found.MatchOffset);
+        MessageLine(seek, "%3d %s,%d", seek.Tally.InstancesFound, PrintableName(path),
+                    found.MatchOffset);
     }
     ReportInstance(seek, report);
 }

@@ -3,9 +3,9 @@
 // is an error that costs nothing else; the do-no-harm rules hold for a plan as for any Fix; a
 // candidate the code does not prove is asked only on request and never taken by --yes-all.
 
-#include "app/dosrun.h"
-#include "app/plan.h"
-#include "app/plancopy.h"
+#include "commands/dosrun.h"
+#include "commands/plan.h"
+#include "commands/plancopy.h"
 #include "cli/companionfixture.h"
 
 #include <filesystem>
