@@ -46,6 +46,18 @@ std::string Directory(const std::string& path) {
 
 } // namespace
 
+std::vector<PlanRecord> RecordsBeside(const std::string& program,
+                                      const std::vector<PlanRecord>& records) {
+    const std::string folder = Directory(program);
+    std::vector<PlanRecord> beside;
+    for (const PlanRecord& record : records) {
+        if (Directory(record.Path) == folder) {
+            beside.push_back(record);
+        }
+    }
+    return beside;
+}
+
 PlannedCopy::PlannedCopy(const std::string& program, const std::vector<PlanRecord>& records,
                          const ShowLine& show) {
     if (!FileExists(program)) {

@@ -11,6 +11,10 @@
 
 namespace dw {
 
+// The records of records that name files in the folder of program, in their order.
+std::vector<PlanRecord> RecordsBeside(const std::string& program,
+                                      const std::vector<PlanRecord>& records);
+
 class PlannedCopy {
 public:
     using ShowLine = std::function<void(const std::string&)>;

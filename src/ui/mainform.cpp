@@ -669,16 +669,24 @@ void TMainForm::RunInDosBoxClick() {
     const std::vector<ResultRow> marked =
         InfoForm != nullptr ? InfoForm->MarkedRows() : std::vector<ResultRow>{};
     TRunDosForm form(this, DeviceLineYear().value_or(StartYear), static_cast<int>(marked.size()));
+    if (!marked.empty()) {
+        form.EditProgram->setText(Text(marked.front().Path));
+    }
     if (form.exec() != QDialog::Accepted) {
         return;
     }
     DosRunRequest request = form.Request();
     std::shared_ptr<PlannedCopy> copy;
     if (form.ApplyMarked()) {
-        // The marked candidates on a copy: the program itself stays as it is.
-        copy =
-            std::make_shared<PlannedCopy>(request.Program, PlanOf(marked),
-                                          [this](const std::string& line) { AppendMessage(line); });
+        // The marked candidates of the program's folder on a copy: the program stays as it is.
+        const std::vector<PlanRecord> records = RecordsBeside(request.Program, PlanOf(marked));
+        if (records.empty()) {
+            throw EDosRunError(EDosRunError::Reason::Failed,
+                               "none of the marked instances lies in the folder of \"" +
+                                   request.Program + "\"");
+        }
+        copy = std::make_shared<PlannedCopy>(
+            request.Program, records, [this](const std::string& line) { AppendMessage(line); });
         request.Program = copy->Program();
     }
     StartDosboxWindow(this, request, Homepath(), copy);

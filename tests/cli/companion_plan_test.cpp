@@ -232,6 +232,10 @@ TEST_F(CompanionPlanTest, APlannedCopyHoldsThePlanAndGoesWithIt) {
     stale.Found = Instance(3, 4);
     PlanRecord elsewhere = good;
     elsewhere.Path = Put("OTHER/CLOCK.COM", original);
+    // The desktop program tries only the marked instances of the program's own folder.
+    const std::vector<PlanRecord> beside = RecordsBeside(program, {elsewhere, good});
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_EQ(beside[0].Path, program);
     for (const PlanRecord& bad : {stale, elsewhere}) {
         EXPECT_THROW(PlannedCopy(program, {bad}, {}), EDosRunError);
     }
