@@ -1,8 +1,9 @@
 #include "commands/plan.h"
 
 #include "commands/paths.h"
-#include "fix/branchtargets.h"
 #include "exe/exeimage.h"
+#include "fix/branchtargets.h"
+#include "fix/fixcheck.h"
 #include "fix/fixguard.h"
 #include "log/attrjournal.h"
 #include "log/logfile.h"
@@ -522,12 +523,12 @@ private:
                                           "name holds a control character"));
             return;
         }
-        const FixRefusal refusal = Refusal(record, now);
-        if (refusal != FixRefusal::None) {
+        std::string reason;
+        const std::string note = Refusal(record, now, reason);
+        if (!note.empty()) {
             LogInstance(state_.FileName, position, foundText, std::string(), named, seek_,
-                        seek_.Outputs, seek_.Tally.InstancesFound, RefusalNote(refusal));
-            ReportInstance(seek_,
-                           Decided(report, InstanceOutcome::NotChanged, RefusalReason(refusal)));
+                        seek_.Outputs, seek_.Tally.InstancesFound, note);
+            ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, reason));
             return;
         }
         if (!PrepareWrite(seek_, state_)) {
@@ -559,8 +560,10 @@ private:
     }
 
     // The do-no-harm rules of every Fix: 16-bit code only, no byte the loader rewrites, every
-    // branch target inside kept.
-    FixRefusal Refusal(const PlanRecord& record, const std::string& now) {
+    // branch target inside kept; and, since a plan's bytes may have been edited by hand, whole
+    // instructions written, as the build checks every fix entry. The note the line ends with, or
+    // empty when the record may be applied.
+    std::string Refusal(const PlanRecord& record, const std::string& now, std::string& reason) {
         const auto length = static_cast<std::int64_t>(record.Found.size());
         std::vector<std::uint8_t> found(now.begin(), now.end());
         found.resize(std::min<std::size_t>(found.size(),
@@ -568,14 +571,24 @@ private:
         std::vector<std::uint8_t> written = found;
         std::copy(record.Candidate.begin(), record.Candidate.end(), written.begin());
         const auto touched = static_cast<std::size_t>(length);
-        const FixRefusal refusal =
+        FixRefusal refusal =
             CheckFix(*image_, record.Offset, std::span<const std::uint8_t>(found).first(touched),
                      std::span<const std::uint8_t>(written).first(touched));
-        if (refusal != FixRefusal::None) {
-            return refusal;
+        if (refusal == FixRefusal::None) {
+            refusal = branchTargets_.Check(state_.Handle, state_.Entry.Size, *image_, record.Offset,
+                                           length, found, written);
         }
-        return branchTargets_.Check(state_.Handle, state_.Entry.Size, *image_, record.Offset,
-                                    length, found, written);
+        if (refusal != FixRefusal::None) {
+            reason = RefusalReason(refusal);
+            return RefusalNote(refusal);
+        }
+        const std::string before(found.begin(), found.end());
+        const std::string after(written.begin(), written.end());
+        if (exe::CheckRewrite(decoder_, before, after)) {
+            reason = "the candidate cuts an instruction";
+            return " not changed: " + reason;
+        }
+        return {};
     }
 
     void Finish() {
@@ -604,6 +617,7 @@ private:
     SearchState state_;
     std::optional<ExeImage> image_;
     BranchTargets branchTargets_;
+    exe::Disassembler decoder_;
     bool changed_ = false;
     bool finished_ = false;
 };

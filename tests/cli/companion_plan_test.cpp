@@ -3,10 +3,10 @@
 // is an error that costs nothing else; the do-no-harm rules hold for a plan as for any Fix; a
 // candidate the code does not prove is asked only on request and never taken by --yes-all.
 
+#include "cli/companionfixture.h"
 #include "commands/dosrun.h"
 #include "commands/plan.h"
 #include "commands/plancopy.h"
-#include "cli/companionfixture.h"
 
 #include <filesystem>
 #include <sstream>
@@ -135,13 +135,19 @@ TEST_F(CompanionPlanTest, ARecordTheRulesRefuseIsLeftAsItWas) {
          "ELF" +
              Filler(28) + Instance(1, 2) + Filler(30),
          32, "not code"},
+        // A candidate edited by hand whose last bytes begin a CMP AX,imm16 that would swallow
+        // the file's next byte: the fix would cut an instruction.
+        {"cut instruction", "C.COM", Filler(32) + Instance(1, 2) + Filler(30), 32,
+         "the candidate cuts an instruction"},
     };
     for (const auto& c : cases) {
         const std::string path = Put(c.name, c.bytes);
         const std::int64_t offset =
             c.offset != 0 ? c.offset
                           : static_cast<std::int64_t>(c.bytes.size() - module.size()) + 32;
-        const PlanRecord record{path, offset, Instance(1, 2), Patched, "DATECMP", 0};
+        const std::string candidate =
+            c.name == "C.COM" ? std::string("\xB8\x6C\x07\x90\x3D\x3D", 6) : Patched;
+        const PlanRecord record{path, offset, Instance(1, 2), candidate, "DATECMP", 0};
         WriteBytes(scratch / "plan.jsonl", PlanLine(record) + "\n");
         const ProgramRun fix = Companion({"fix", "--plan", scratch / "plan.jsonl", "--no-backup"});
         EXPECT_EQ(fix.status, 1) << c.what << fix.out << fix.err;
