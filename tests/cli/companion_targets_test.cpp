@@ -84,10 +84,41 @@ TEST_F(CompanionTargetTest, SeveralTargetsRunInTurnWithTheirSums) {
     EXPECT_EQ(run.out, alone + "Total of 3 target(s): 4 File(s) Searched 5 instance(s) found in 3 "
                                "File(s), 0 instance(s) modified in 0 File(s)\n");
 
-    const ProgramRun shallow = Companion({"search", "--max-depth", "0", tree.Path()});
-    EXPECT_NE(shallow.out.find("2 File(s) Searched 2 instance(s) found in 1 File(s)\n"),
-              std::string::npos)
-        << shallow.out;
+    // A target that does not exist is a target too, one that could not be searched.
+    const ProgramRun missing = Companion({"search", "--json", tree / "A.COM", tree / "NONE", tree / "lib"});
+    EXPECT_NE(missing.out.find("\"targets\":3,\"targets_not_searched\":1,"), std::string::npos)
+        << missing.out;
+    EXPECT_NE(Companion({"search", tree / "A.COM", tree / "NONE", tree / "lib"})
+                  .out.find("Total of 3 target(s), 1 not searched: 2 File(s) Searched 3 instance(s) "
+                            "found in 2 File(s), 0 instance(s) modified in 0 File(s)\n"),
+              std::string::npos);
+}
+
+// --max-depth counts as find -maxdepth does: 1 is the folder's own files, 0 the named files.
+TEST_F(CompanionTargetTest, DepthsCountAsFindCountsThem) {
+    BuildTree();
+    Put("lib/deep/E.COM", Instance(9, 10) + Filler(20));
+    struct Case {
+        const char* depth;
+        std::string target;
+        std::string searched; // the first summary line
+    };
+    const std::vector<Case> cases = {
+        {"0", tree.Path(), ""},
+        {"0", tree / "A.COM", "1 File(s) Searched 2 instance(s) found in 1 File(s)\n"},
+        {"1", tree.Path(), "2 File(s) Searched 2 instance(s) found in 1 File(s)\n"},
+        {"2", tree.Path(), "3 File(s) Searched 3 instance(s) found in 2 File(s)\n"},
+        {"3", tree.Path(), "4 File(s) Searched 4 instance(s) found in 3 File(s)\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Companion({"search", "--max-depth", c.depth, c.target});
+        if (c.searched.empty()) {
+            EXPECT_EQ(run.out, "") << c.depth;
+            EXPECT_EQ(run.status, 0);
+        } else {
+            EXPECT_NE(run.out.find(c.searched), std::string::npos) << c.depth << "\n" << run.out;
+        }
+    }
 }
 
 // Names with blanks, commas, line breaks and a byte that is no UTF-8, from a NUL-separated list
