@@ -32,6 +32,12 @@ for needed in libqt6widgets6 libqt6svg6 qt6-qpa-plugins libc6 fonts-dejavu-core;
     [[ $depends == *"$needed"* ]] || { echo "Depends lacks $needed: $depends"; status=1; }
 done
 
+# The build's bin folder is the program as installed: nothing in it that the package leaves out.
+for file in "$build_dir"/bin/*; do
+    name=$(basename "$file")
+    grep -q "/$name\$" "$work/actual" || { echo "$build_dir/bin holds $name, which is not installed"; status=1; }
+done
+
 root="$work/root"
 dpkg-deb -x "$package" "$root"
 for program in datewise datewise-cli; do
