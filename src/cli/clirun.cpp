@@ -30,6 +30,11 @@ namespace dw::cli {
 
 namespace {
 
+// A line on standard error, written as standard output's lines are: a signal never cuts it.
+void ErrorLine(const std::string& line) {
+    WriteFully(STDERR_FILENO, line + "\n");
+}
+
 int UsageError(const std::string& error) {
     std::fprintf(stderr, "datewise-cli: %s\nTry 'datewise-cli --help'\n", error.c_str());
     return 2;
@@ -188,7 +193,7 @@ private:
             json_.ReportFailure(target, message);
         }
         const bool named = message.starts_with(target + ": ");
-        std::fprintf(stderr, "%s%s\n", named ? "datewise-cli: " : "", message.c_str());
+        ErrorLine((named ? "datewise-cli: " : "") + message);
     }
 
     void Finish(int status) {
@@ -204,16 +209,15 @@ private:
             return;
         }
         if (totals_.Signal != 0) {
-            std::fprintf(stderr, "datewise-cli: the run was stopped by signal %d (%s)\n",
-                         totals_.Signal, ::strsignal(totals_.Signal));
+            ErrorLine("datewise-cli: the run was stopped by signal " +
+                      std::to_string(totals_.Signal) + " (" + ::strsignal(totals_.Signal) + ")");
         } else if (totals_.Unreadable > 0) {
-            std::fprintf(stderr,
-                         "datewise-cli: %lld file(s) could not be read; the run is incomplete\n",
-                         static_cast<long long>(totals_.Unreadable));
+            ErrorLine("datewise-cli: " + std::to_string(totals_.Unreadable) +
+                      " file(s) could not be read; the run is incomplete");
         }
         if (out_.Failure() != 0) {
-            std::fprintf(stderr, "datewise-cli: standard output: %s\n",
-                         std::strerror(out_.Failure()));
+            ErrorLine(std::string("datewise-cli: standard output: ") +
+                      std::strerror(out_.Failure()));
         }
     }
 
