@@ -413,6 +413,7 @@ std::string UsageText() {
            "  -0, --null             the names in the --files-from file end with NUL\n"
            "  --max-depth N          descend at most N levels below a directory target, as\n"
            "                         find -maxdepth: 1 its own files, 0 only the files named\n"
+           "                         (a mask names those it matches in its folder)\n"
            "  -j N, --jobs N         search on N threads (default: every core); the output is\n"
            "                         the same for every N\n"
            "  --reference            search with the plain window loop, to check the fast one\n"

@@ -17,6 +17,7 @@
 #include "platform/userdata.h"
 #include "scan/krvseek.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -120,9 +121,9 @@ public:
                 Fail(target, target + ": " + problem);
                 continue;
             }
-            // As find -maxdepth 0: the targets themselves, and a directory holds no file of its
-            // own at that depth.
-            if (run_.MaxDepth == 0 && !NamesFile(target)) {
+            // As find -maxdepth 0: the targets themselves, so a directory holds no file to search
+            // (a mask names the files it matches, as a shell's pattern would).
+            if (run_.MaxDepth == 0 && NamesDirectory(target)) {
                 continue;
             }
             if (!RunTarget(target, options)) {
@@ -165,7 +166,7 @@ private:
         TKRVSeek seek(&tally_, &questions_);
         seek.Scope.NamedFileAlone = true;
         // find counts the target folder's own files as depth 1, the engine as no level entered.
-        seek.Scope.MaxDepth = run_.MaxDepth < 0 ? -1 : run_.MaxDepth - 1;
+        seek.Scope.MaxDepth = run_.MaxDepth < 0 ? -1 : std::max(run_.MaxDepth - 1, 0);
         questions_.StopsRun(&seek);
         bool ended = true;
         try {

@@ -106,6 +106,8 @@ TEST_F(CompanionTargetTest, DepthsCountAsFindCountsThem) {
     const std::vector<Case> cases = {
         {"0", tree.Path(), ""},
         {"0", tree / "A.COM", "1 File(s) Searched 2 instance(s) found in 1 File(s)\n"},
+        {"0", tree / "*.COM", "2 File(s) Searched 2 instance(s) found in 1 File(s)\n"},
+        {"1", tree / "lib/*.*", "1 File(s) Searched 1 instance(s) found in 1 File(s)\n"},
         {"1", tree.Path(), "2 File(s) Searched 2 instance(s) found in 1 File(s)\n"},
         {"2", tree.Path(), "3 File(s) Searched 3 instance(s) found in 2 File(s)\n"},
         {"3", tree.Path(), "4 File(s) Searched 4 instance(s) found in 3 File(s)\n"},
