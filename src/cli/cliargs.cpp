@@ -387,7 +387,9 @@ std::string UsageText() {
            "  run      start a DOS program in DOSBox with the date driver loaded\n"
            "\n"
            "Searched are files of these types (by extension, in any letter case):\n"
-           "  " + SearchedTypes() + "\n"
+           "  " +
+           SearchedTypes() +
+           "\n"
            "--all-files adds every other file. Files shorter than 8 bytes, and the backup and\n"
            "temporary copies that fix makes (._2?, .~2?), are never searched; each skipped file\n"
            "gets a line saying why, as does a named file that is not of a searched type.\n"

@@ -81,8 +81,8 @@ std::string TotalLine(ScanCommand command, const RunTotals& totals) {
     }
     if (command == ScanCommand::Undo) {
         return FormatShort("%s: %d File(s) searched %d instance(s) undo in %d File(s)",
-                           {targets, FmtArg(totals.FilesSearched),
-                            FmtArg(totals.InstancesModified), FmtArg(totals.FilesModified)});
+                           {targets, FmtArg(totals.FilesSearched), FmtArg(totals.InstancesModified),
+                            FmtArg(totals.FilesModified)});
     }
     return FormatShort("%s: %d File(s) Searched %d instance(s) found in %d File(s), %d "
                        "instance(s) modified in %d File(s)",
@@ -97,8 +97,7 @@ public:
     explicit Companion(const Invocation& run)
         : run_(run), out_(stdout),
           terminal_(out_, stderr, ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1),
-          json_(out_), script_(out_, terminal_, run.Format), results_(terminal_),
-          tally_(Shown()),
+          json_(out_), script_(out_, terminal_, run.Format), results_(terminal_), tally_(Shown()),
           // Questions go to standard error: ask only where someone can both read and answer
           // them, and never on a standard input that carries the list of targets.
           questions_(run.Given,

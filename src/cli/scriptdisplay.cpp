@@ -50,8 +50,8 @@ void ScriptDisplay::ReportInstance(const InstanceReport& report) {
         FileOnce(report.Path);
         return;
     }
-    Write(report.Path + ":" + std::to_string(report.MatchOffset) + ":" +
-          OneLine(report.MatchName) + ":" + OneLine(report.MatchComment));
+    Write(report.Path + ":" + std::to_string(report.MatchOffset) + ":" + OneLine(report.MatchName) +
+          ":" + OneLine(report.MatchComment));
 }
 
 void ScriptDisplay::ReportRestore(const RestoreReport& report) {

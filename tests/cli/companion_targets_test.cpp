@@ -85,13 +85,15 @@ TEST_F(CompanionTargetTest, SeveralTargetsRunInTurnWithTheirSums) {
                                "File(s), 0 instance(s) modified in 0 File(s)\n");
 
     // A target that does not exist is a target too, one that could not be searched.
-    const ProgramRun missing = Companion({"search", "--json", tree / "A.COM", tree / "NONE", tree / "lib"});
+    const ProgramRun missing =
+        Companion({"search", "--json", tree / "A.COM", tree / "NONE", tree / "lib"});
     EXPECT_NE(missing.out.find("\"targets\":3,\"targets_not_searched\":1,"), std::string::npos)
         << missing.out;
-    EXPECT_NE(Companion({"search", tree / "A.COM", tree / "NONE", tree / "lib"})
-                  .out.find("Total of 3 target(s), 1 not searched: 2 File(s) Searched 3 instance(s) "
-                            "found in 2 File(s), 0 instance(s) modified in 0 File(s)\n"),
-              std::string::npos);
+    EXPECT_NE(
+        Companion({"search", tree / "A.COM", tree / "NONE", tree / "lib"})
+            .out.find("Total of 3 target(s), 1 not searched: 2 File(s) Searched 3 instance(s) "
+                      "found in 2 File(s), 0 instance(s) modified in 0 File(s)\n"),
+        std::string::npos);
 }
 
 // --max-depth counts as find -maxdepth does: 1 is the folder's own files, 0 the named files.
@@ -167,7 +169,6 @@ TEST_F(CompanionTargetTest, JsonTellsWhatBecameOfEachInstanceAndRecord) {
                                        ": No such file or directory\nsummary 0 0 0 0 False 2\n");
 }
 
-
 // A script's view of --format=grep: split each line into path, offset, pattern and meaning, and
 // compare with what --json says of the same run.
 constexpr const char* GrepAgainstJson = R"(
@@ -195,8 +196,10 @@ TEST_F(CompanionTargetTest, GrepLinesAgreeWithJsonAndSayWhatMatched) {
     const ProgramRun json = Companion({"search", "--json", tree.Path()});
     EXPECT_EQ(grep.status, 1);
     EXPECT_EQ(grep.out.find("Count "), std::string::npos) << grep.out;
-    EXPECT_NE(grep.out.find(tree / "A.COM" + ":10:DATECMP:DATECMP: test patterns Compares the year: two digits only\n"),
-              std::string::npos)
+    EXPECT_NE(
+        grep.out.find(tree / "A.COM" +
+                      ":10:DATECMP:DATECMP: test patterns Compares the year: two digits only\n"),
+        std::string::npos)
         << grep.out;
     EXPECT_EQ(grep.err, "datewise-cli: File \"" + tree / "lib/T.COM" +
                             "\" is not searched: it is shorter than 8 bytes\n");
@@ -218,7 +221,7 @@ TEST_F(CompanionTargetTest, GrepLinesAgreeWithJsonAndSayWhatMatched) {
     EXPECT_EQ(undo.out, tree / "A.COM:14:restored:\n" + tree / "A.COM:2020:restored:\n");
     EXPECT_EQ(Companion({"undo", "--format=grep", tree / "A.COM"}).out,
               tree / "A.COM:14:restored:already restored\n" + tree / "A.COM:2020:restored:already "
-                                                                "restored\n");
+                                                                     "restored\n");
 }
 
 // --no-summary leaves the instance lines and the notices: no first line, count or summary lines.

@@ -69,8 +69,9 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
     // A second Undo finds the former bytes back: nothing to do, and nothing went wrong.
     run = Companion({"undo", tree.Path()});
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("File \"" + tree / "A.COM" + "\" is already restored at position 2020\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("File \"" + tree / "A.COM" + "\" is already restored at position 2020\n"),
+        std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("has been modified"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("4 File(s) searched 0 instance(s) undo in 0 File(s)\n"),
