@@ -171,6 +171,20 @@ TEST_F(CompanionTest, ClosedOutputEndsTheRunWithEveryFileRestored) {
     EXPECT_EQ(after.mtimeSeconds, before.mtimeSeconds);
     EXPECT_EQ(after.mtimeNanoseconds, before.mtimeNanoseconds);
 
+    // As | head -1 takes the first result and goes: the run ends without a word.
+    // More lines than a pipe holds: the run cannot be over before the reader goes.
+    std::string many;
+    for (int i = 0; i < 400; ++i) {
+        many += Instance(1, 2) + Filler(10);
+    }
+    for (int i = 0; i < 10; ++i) {
+        Put("MANY/F" + std::to_string(100 + i) + ".COM", many);
+    }
+    run = Companion({"search", "--no-summary", tree / "MANY"}, {.readerTakesOneLine = true});
+    EXPECT_EQ(run.status, 141);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "  1 " + tree / "MANY/F100.COM,0\n");
+
     // Closed from the start: the first line cannot be written, and nothing is searched on.
     Put("B.COM", Instance(5, 6) + Filler(20));
     run = Companion({"search", "--json", tree.Path()}, {.outputClosed = true});

@@ -33,6 +33,7 @@ struct ProgramRun {
 // standard input holds. signalAtPrompt sends that signal once a question is shown (terminal);
 // signalWhenSearching once the count line is out. signalToBlockedWriter: standard output is a
 // pipe read slowly, and the signal comes while the program waits for the reader to make room.
+// readerTakesOneLine: standard output is a pipe whose reader goes after its first line (| head -1).
 struct Attachment {
     bool terminal = false;
     bool errorsToFile = false;
@@ -44,6 +45,7 @@ struct Attachment {
     int signalAtPrompt = 0;
     int signalWhenSearching = 0;
     int signalToBlockedWriter = 0;
+    bool readerTakesOneLine = false;
 };
 
 class CompanionTest : public ScanRunTest {
@@ -65,7 +67,8 @@ protected:
         const std::string inPath = scratch / "in";
         const bool errorsOnTerminal = how.terminal && !how.errorsToFile;
         const bool slowReader = how.signalToBlockedWriter != 0;
-        const bool outputPiped = how.readerGoesAtPrompt || how.outputClosed || slowReader;
+        const bool outputPiped =
+            how.readerGoesAtPrompt || how.outputClosed || slowReader || how.readerTakesOneLine;
         int terminal = -1;
         std::string slave;
         if (how.terminal) {
@@ -149,6 +152,14 @@ protected:
             }
             if (slowReader) {
                 run.out = ReadSlowly(outPipe[0], pid, how.signalToBlockedWriter);
+            }
+            if (how.readerTakesOneLine) {
+                char c = '\0';
+                while (c != '\n' && ::read(outPipe[0], &c, 1) == 1) {
+                    run.out += c;
+                }
+                ::close(outPipe[0]);
+                outPipe[0] = -1;
             }
             if (how.terminal && how.signalAtPrompt == 0) {
                 Type(terminal, how.typed); // the terminal keeps it until the program reads
