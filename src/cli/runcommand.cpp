@@ -1,7 +1,7 @@
 #include "cli/runcommand.h"
 
-#include "app/devicereg.h"
-#include "app/dosrun.h"
+#include "commands/devicereg.h"
+#include "commands/dosrun.h"
 #include "cli/linesink.h"
 
 #include <cerrno>

@@ -6,7 +6,7 @@
 namespace dw {
 
 EntryList ListFiles(TKRVSeek& seek, const std::string& path) {
-    seek.CountedFiles = 0;
+    seek.Tally.CountedFiles = 0;
     EntryList list;
     list.Count.Kilobytes = Walk(
         seek, path,
@@ -15,7 +15,7 @@ EntryList ListFiles(TKRVSeek& seek, const std::string& path) {
             return CountVisit(seek, entry);
         },
         SearchFilterOf(seek, path));
-    list.Count.Files = seek.CountedFiles;
+    list.Count.Files = seek.Tally.CountedFiles;
     return list;
 }
 

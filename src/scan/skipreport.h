@@ -14,7 +14,7 @@ namespace dw {
 template <class... Args>
 void ReportSkipped(TKRVSeek& seek, std::string_view format, const Args&... args) {
     SkipLine(seek, FormatShort(format, {FmtArg(args)...}));
-    ++seek.UnreadableEntries;
+    ++seek.Tally.UnreadableEntries;
 }
 
 template <class... Args>
