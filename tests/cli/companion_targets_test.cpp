@@ -218,9 +218,9 @@ TEST_F(CompanionTargetTest, GrepLinesAgreeWithJsonAndSayWhatMatched) {
     // Undo in grep lines: each record and what became of it.
     ASSERT_EQ(Companion({"fix", "--yes-all", "--no-backup", tree / "A.COM"}).status, 0);
     const ProgramRun undo = Companion({"undo", "--format=grep", tree / "A.COM"});
-    EXPECT_EQ(undo.out, tree / "A.COM:14:restored:\n" + tree / "A.COM:2020:restored:\n");
+    EXPECT_EQ(undo.out, tree / "A.COM:10:restored:\n" + tree / "A.COM:2016:restored:\n");
     EXPECT_EQ(Companion({"undo", "--format=grep", tree / "A.COM"}).out,
-              tree / "A.COM:14:restored:already restored\n" + tree / "A.COM:2020:restored:already "
+              tree / "A.COM:10:restored:already restored\n" + tree / "A.COM:2016:restored:already "
                                                                      "restored\n");
 }
 
@@ -233,9 +233,9 @@ TEST_F(CompanionTargetTest, NoSummaryLeavesTheResultsAlone) {
     // The listing walk tells of the short file before the search.
     EXPECT_EQ(run.out, "File \"" + tree / "lib/T.COM" +
                            "\" is not searched: it is shorter than 8 bytes\n" + "  1 " +
-                           tree / "A.COM,0\n" + "  2 " + tree / "A.COM,1984\n" + "  3 " +
-                           tree / "lib/B.DLL,0\n" + "  1 " + tree / "A.COM,0\n" + "  2 " +
-                           tree / "A.COM,1984\n")
+                           tree / "A.COM,10\n" + "  2 " + tree / "A.COM,2016\n" + "  3 " +
+                           tree / "lib/B.DLL,32\n" + "  1 " + tree / "A.COM,10\n" + "  2 " +
+                           tree / "A.COM,2016\n")
         << run.out;
     // What is searched is said where a file is named: a type that is not searched gets a line.
     const ProgramRun text = Companion({"search", tree / "lib/C.TXT"});

@@ -70,7 +70,7 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
     run = Companion({"undo", tree.Path()});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_NE(
-        run.out.find("File \"" + tree / "A.COM" + "\" is already restored at position 2020\n"),
+        run.out.find("File \"" + tree / "A.COM" + "\" is already restored at position 2016\n"),
         std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("has been modified"), std::string::npos) << run.out;
@@ -84,7 +84,7 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
     WriteBytes(tree / "A.COM", changed);
     run = Companion({"undo", tree.Path()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("File \"" + tree / "A.COM" + "\" has been modified at position 14\n"),
+    EXPECT_NE(run.out.find("File \"" + tree / "A.COM" + "\" has been modified at position 10\n"),
               std::string::npos)
         << run.out;
 }
