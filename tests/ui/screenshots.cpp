@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     Picture(dos, "rundos");
     ui::TInfoBoxForm confirm;
     confirm.SetQuestion(QString::fromStdString("Found in file " + fixture.tree / "PAYROLL.EXE" +
-                                               " at position 968,Do you want to modify now?"));
+                                               " at position 1000,Do you want to modify now?"));
     Picture(confirm, "confirmation");
     ui::TInfoBoxForm detailed;
     detailed.SetQuestion(confirm.LabelStr->text());
@@ -189,6 +189,21 @@ int main(int argc, char** argv) {
                          false,
                          {}});
     Picture(detailed, "confirmation-details");
+    // A candidate the code does not prove, with its evidence: asked only with offers on.
+    ui::TInfoBoxForm offered;
+    offered.SetQuestion(confirm.LabelStr->text());
+    offered.SetDetails({"SubAx1900",
+                        "year minus 1900",
+                        SubBytes,
+                        SubFixed,
+                        "DOS (MZ)",
+                        1000,
+                        true,
+                        {"Candidate: offered: origin unknown",
+                         "Evidence: a year read from a record, shown as two digits",
+                         "  992: mov ax, word ptr [0x5a2] - loaded from a record",
+                         "  1000: sub ax, 0x76c - the instance"}});
+    Picture(offered, "confirmation-offered");
     detailed.show();
     detailed.resize(600, 300);
     QTest::qWait(50);
