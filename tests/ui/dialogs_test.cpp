@@ -548,7 +548,7 @@ private slots:
             box->BtnNo->click();
         });
         const QString question =
-            QStringLiteral("Found in file /srv/A.EXE at position 968,Do you want to modify now?");
+            QStringLiteral("Found in file /srv/A.EXE at position 1000,Do you want to modify now?");
         QCOMPARE(ui::TInfoBoxForm::Ask(nullptr, question, details), ModalResult::No);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QCOMPARE(shown, QStringLiteral(
@@ -560,6 +560,18 @@ private slots:
         plain.SetDetails({});
         QVERIFY(plain.LabelDetails->isHidden());
         QCOMPARE(plain.size(), QSize(366, 148));
+
+        // A candidate the code does not prove: its evidence shown, and "Yes all" cannot take it.
+        details.OfferedOnly = true;
+        details.Evidence = {"Candidate: offered: origin unknown",
+                            "  992: mov ax, word ptr [0x5a2] - read from a record"};
+        ui::TInfoBoxForm offered;
+        offered.SetDetails(details);
+        QVERIFY(!offered.BtnYesAll->isEnabled());
+        QVERIFY(offered.BtnYes->isEnabled());
+        QVERIFY(offered.LabelDetails->text().contains(
+            QStringLiteral("Candidate: offered: origin unknown\n  992: mov ax")));
+        QVERIFY(plain.BtnYesAll->isEnabled());
     }
 
     void enterOnTheQuestionIsNoUnlessTheFocusMoved_data() {
