@@ -1,5 +1,6 @@
 #include "app/ui/yearset.h"
 
+#include "app/devicereg.h"
 #include "app/ui/anchors.h"
 #include "app/ui/application.h"
 #include "app/ui/errorbox.h"
@@ -118,11 +119,15 @@ void TYearSetForm::EditEndYearChange() {
 
 void TYearSetForm::OKBtnClick() {
     const int year = StrToInt(EditStartYear->text());
-    if (year >= 100 && year <= 9899) {
+    if (year >= FirstServedStartYear && year <= LastServedStartYear) {
         accept();
         return;
     }
-    RaiseUserError("%s Start year must between 100-9900", "");
+    // The driver itself takes any year from 100 to 9899, but only these give a window in which
+    // the dates of a DOS machine come out right.
+    RaiseUserError("The start year must be from %d to %d: the 100 years must hold 1980, where the "
+                   "DOS clock begins, and 2000",
+                   int{FirstServedStartYear}, int{LastServedStartYear});
 }
 
 } // namespace dw::ui
