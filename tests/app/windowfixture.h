@@ -54,6 +54,7 @@ public:
     TempDir home;
     TempDir drive;
     TempDir tree;
+    TempDir userHome; // the user's home folder, the first target
     std::vector<int> sessionEnds;
     bool refuseSessionEnd = true;
 
@@ -92,7 +93,7 @@ public:
         answerer.ExpectFirst(QStringLiteral("SplashForm"),
                              [](QWidget* splash) { QTest::keyClick(splash, Qt::Key_Space); });
         form = std::make_unique<ui::TMainForm>(
-            ui::TMainForm::Setup{home.Path(), home / "settings.ini"});
+            ui::TMainForm::Setup{home.Path(), home / "settings.ini", userHome.Path()});
         form->FormCreate();
         return *form;
     }
