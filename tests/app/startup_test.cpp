@@ -35,6 +35,8 @@ private slots:
             lines.contains(QStringLiteral("StartupWMClass=") + QApplication::applicationName()));
         QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"),
                  QFileInfo(entry).fileName());
+        // Files opened with the program reach it as its target.
+        QVERIFY(lines.contains(QStringLiteral("Exec=datewise %F")));
     }
 
     void missingLineAnsweredYesWritesItShowsTheNoticeAndEnds() {
