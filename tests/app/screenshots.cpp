@@ -1,6 +1,8 @@
-// Takes pictures of the windows for a look at them: the main window and the result window after
-// a Search, a Wide Search, a Fix answered Yes, No and No all, and its Undo, over a small tree;
-// then every dialog. Usage: datewise_screenshots OUTPUT_FOLDER [TREE] (run under xvfb-run
+// Takes pictures of the windows for a look at them: the main window as it starts and the question
+// before a Search of the whole home folder, the main window and the result window after a Search,
+// a Wide Search beside it, a Fix answered Yes, No and No all (the main window while a question
+// waits), its Undo, over a small tree; then every dialog, the refusals of Set Range and Options,
+// and the help window over the main window. Usage: datewise_screenshots OUTPUT_FOLDER [TREE] (run under xvfb-run
 // or with QT_QPA_PLATFORM=offscreen). With TREE, the Search runs over it with the shipped
 // patterns; without, over a small made-up tree.
 
@@ -14,7 +16,11 @@
 #include "app/ui/rundos.h"
 #include "app/ui/splash.h"
 #include "app/ui/yearset.h"
+#include "support/dosimage.h"
 #include "windowfixture.h"
+
+#include <QLineEdit>
+#include <QPointer>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -92,14 +98,25 @@ int main(int argc, char** argv) {
 
     WindowFixture fixture;
     for (const char* name : {"EDITOR.EXE", "PAYROLL.EXE", "REPORT.DLL", "SETUP.COM"}) {
-        WriteBytes(fixture.tree / name, ProgramBytes(200000, {1000, 90000}));
+        WriteBytes(fixture.tree / name, MzProgram(ProgramBytes(200000, {1000, 90000})));
     }
-    WriteBytes(fixture.tree / "TOOLS/CALENDAR.EXE", ProgramBytes(600000, {4000}));
+    WriteBytes(fixture.tree / "TOOLS/CALENDAR.EXE", MzProgram(ProgramBytes(600000, {4000})));
     WriteBytes(fixture.tree / "README.TXT", ProgramBytes(3000, {10}));
+    WriteBytes(fixture.userHome / "GAMES/OLDGAME.EXE", ProgramBytes(2000));
     {
         ModalAnswerer starting; // gone before the Fix: it would close the questions unanswered
-        fixture.Open(starting);
+        fixture.Start(starting);
+        fixture.form->show();
+        QTest::qWait(100);
+        Save(*fixture.form, "mainwindow-start");
+        // The first click over the whole home folder asks first.
+        starting.Expect(QStringLiteral("MessageBox"), [](QWidget* box) {
+            Save(*box, "wholetree-question");
+            ButtonOf(box, QStringLiteral("&No"))->click();
+        });
+        fixture.form->EBSearchOnlyClick();
         starting.AllAnswered();
+        fixture.form->EditDir->setText(QString::fromStdString(fixture.tree.Path()));
     }
     ui::TMainForm& form = *fixture.form;
     if (argc == 3) {
@@ -120,19 +137,37 @@ int main(int argc, char** argv) {
     QTest::qWait(100);
     Save(form, "mainwindow-enlarged");
     form.resize(506, 342);
-    PictureResult("resultwindow", true);
-
+    QTest::qWait(50);
+    if (ui::InfoForm != nullptr) {
+        Save(*ui::InfoForm, "resultwindow");
+        ui::InfoForm->showMaximized();
+        ui::InfoForm->Views->setCurrentWidget(ui::InfoForm->Results);
+        QTest::qWait(100);
+        Save(*ui::InfoForm, "resultwindow-instances-maximised");
+        ui::InfoForm->showNormal();
+        ui::InfoForm->Views->setCurrentIndex(0);
+        QTest::qWait(50);
+    }
+    // A second command keeps the first one's window.
+    QPointer<ui::TInfoForm> searchWindow = ui::InfoForm;
     form.EBWideSearchClick();
     AwaitIdle(form);
+    QTest::qWait(100);
+    SaveScreen("screen-two-result-windows");
     PictureResult("resultwindow-widesearch", false);
+    ui::InfoForm = searchWindow.data();
+    PictureResult("resultwindow", true);
 
     {
         // A Fix as a user answers it: the first question pictured, then Yes, No and No all.
         ModalAnswerer fixing;
         fixing
             .Expect(QStringLiteral("InfoBoxForm"),
-                    [](QWidget* box) {
+                    [&form](QWidget* box) {
                         Save(*box, "confirmation-fix");
+                        QTest::qWait(700);
+                        form.RefreshScreen(true);
+                        Save(form, "mainwindow-during-question");
                         ButtonOf(box, QStringLiteral("&Yes"))->click();
                     })
             .Press(QStringLiteral("InfoBoxForm"), QStringLiteral("&No"))
@@ -172,7 +207,32 @@ int main(int argc, char** argv) {
     options.hide();
     ui::TYearSetForm years;
     Picture(years, "setrange");
+    {
+        ModalAnswerer refusing;
+        refusing.Expect(QStringLiteral("ErrorBox"), [](QWidget* box) {
+            Save(*box, "setrange-refused");
+            ButtonOf(box, QStringLiteral("OK"))->click();
+        });
+        years.EditEndYear->setText(QStringLiteral("2199"));
+        years.show();
+        years.OKBtn->click();
+        refusing.AllAnswered();
+        years.hide();
+    }
+    {
+        ModalAnswerer refusing;
+        refusing.Expect(QStringLiteral("ErrorBox"), [](QWidget* box) {
+            Save(*box, "options-log-refused");
+            ButtonOf(box, QStringLiteral("OK"))->click();
+        });
+        ui::TOptionForm badLog;
+        badLog.EditRecFile->setText(QString::fromStdString(fixture.tree / "gone/KRVFind.Log"));
+        badLog.show();
+        badLog.OKBtn->click();
+        refusing.AllAnswered();
+    }
     ui::TRunDosForm dos(nullptr, 1950);
+    dos.EditProgram->setText(QString::fromStdString(fixture.tree / "TOOLS/CALENDAR.EXE"));
     Picture(dos, "rundos");
     ui::TInfoBoxForm confirm;
     confirm.SetQuestion(QString::fromStdString("Found in file " + fixture.tree / "PAYROLL.EXE" +
@@ -195,6 +255,13 @@ int main(int argc, char** argv) {
     help.Browser->setSource(QUrl::fromLocalFile(QString::fromLocal8Bit(DATEWISE_HELP_SOURCE)),
                             QTextDocument::HtmlResource);
     Picture(help, "help");
+    // From the main window, where the program opens it: over it and inside the screen.
+    std::filesystem::copy_file(DATEWISE_HELP_SOURCE, fixture.home / "ZENTARO.HLP",
+                               std::filesystem::copy_options::overwrite_existing);
+    form.HelpContents1Click();
+    QTest::qWait(200);
+    SaveScreen("screen-help");
+    form.HelpForm->close();
     std::cout << "pictures in " << outputFolder.toStdString() << "\n";
     return 0;
 }

@@ -46,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStringListModel>
 #include <QTimer>
@@ -584,6 +585,19 @@ void TMainForm::ShowResultWindow() {
     form->setWindowTitle(CommandName(command_) + QStringLiteral(" \u2014 ") + Text(runTarget_));
     InfoForm = form;
     form->show();
+    // Over the main window like the earlier ones, a step down and right of them, so that each
+    // shows its title.
+    int earlier = 0;
+    for (const TInfoForm* other : findChildren<TInfoForm*>(Qt::FindDirectChildrenOnly)) {
+        earlier += other != form && other->isVisible() ? 1 : 0;
+    }
+    if (earlier > 0 && form->screen() != nullptr) {
+        const QRect available = form->screen()->availableGeometry();
+        QRect frame = form->frameGeometry().translated(24 * earlier, 24 * earlier);
+        frame.moveRight(std::min(frame.right(), available.right()));
+        frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+        form->move(frame.topLeft());
+    }
 }
 
 void TMainForm::SetBusyControls(bool busy) {
