@@ -2,9 +2,10 @@
 // before a Search of the whole home folder, the main window and the result window after a Search,
 // a Wide Search beside it, a Fix answered Yes, No and No all (the main window while a question
 // waits), its Undo, over a small tree; then every dialog, the refusals of Set Range and Options,
-// and the help window over the main window. Usage: datewise_screenshots OUTPUT_FOLDER [TREE] (run under xvfb-run
-// or with QT_QPA_PLATFORM=offscreen). With TREE, the Search runs over it with the shipped
-// patterns; without, over a small made-up tree.
+// and the help window over the main window. Usage: datewise_screenshots OUTPUT_FOLDER [TREE [HOME]] (run under
+// xvfb-run or with QT_QPA_PLATFORM=offscreen). With TREE, the commands run over it with the
+// shipped patterns; without, over a small made-up tree. HOME stands for the user's home folder,
+// the first target.
 
 #include "app/ui/about.h"
 #include "app/ui/helpform.h"
@@ -89,8 +90,8 @@ void PictureResult(const QString& name, bool all) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: datewise_screenshots OUTPUT_FOLDER [TREE]\n";
+    if (argc < 2 || argc > 4) {
+        std::cerr << "usage: datewise_screenshots OUTPUT_FOLDER [TREE [HOME]]\n";
         return 2;
     }
     outputFolder = QString::fromLocal8Bit(argv[1]);
@@ -103,6 +104,11 @@ int main(int argc, char** argv) {
     WriteBytes(fixture.tree / "TOOLS/CALENDAR.EXE", MzProgram(ProgramBytes(600000, {4000})));
     WriteBytes(fixture.tree / "README.TXT", ProgramBytes(3000, {10}));
     WriteBytes(fixture.userHome / "GAMES/OLDGAME.EXE", ProgramBytes(2000));
+    if (argc == 4) {
+        fixture.userHomePath = argv[3];
+    }
+    // The tree the pictures name.
+    const std::string tree = argc >= 3 ? std::string(argv[2]) : fixture.tree.Path();
     {
         ModalAnswerer starting; // gone before the Fix: it would close the questions unanswered
         fixture.Start(starting);
@@ -116,17 +122,16 @@ int main(int argc, char** argv) {
         });
         fixture.form->EBSearchOnlyClick();
         starting.AllAnswered();
-        fixture.form->EditDir->setText(QString::fromStdString(fixture.tree.Path()));
+        fixture.form->EditDir->setText(QString::fromStdString(tree));
     }
     ui::TMainForm& form = *fixture.form;
-    if (argc == 3) {
+    if (argc >= 3) {
         // The sources too: the patterns' meanings are read from their comments.
         for (const char* name : {"Pattern.KRV", "Pattern.Sav", "Search.KRV", "Search.Sav"}) {
             std::filesystem::copy_file(std::string(DATEWISE_BIN_DIR) + "/" + name,
                                        fixture.home / name,
                                        std::filesystem::copy_options::overwrite_existing);
         }
-        form.EditDir->setText(QString::fromLocal8Bit(argv[2]));
     }
     form.EBSearchOnlyClick();
     AwaitIdle(form);
@@ -226,16 +231,16 @@ int main(int argc, char** argv) {
             ButtonOf(box, QStringLiteral("OK"))->click();
         });
         ui::TOptionForm badLog;
-        badLog.EditRecFile->setText(QString::fromStdString(fixture.tree / "gone/KRVFind.Log"));
+        badLog.EditRecFile->setText(QString::fromStdString(tree + "/gone/KRVFind.Log"));
         badLog.show();
         badLog.OKBtn->click();
         refusing.AllAnswered();
     }
     ui::TRunDosForm dos(nullptr, 1950);
-    dos.EditProgram->setText(QString::fromStdString(fixture.tree / "TOOLS/CALENDAR.EXE"));
+    dos.EditProgram->setText(QString::fromStdString(tree + "/TOOLS/CALENDAR.EXE"));
     Picture(dos, "rundos");
     ui::TInfoBoxForm confirm;
-    confirm.SetQuestion(QString::fromStdString("Found in file " + fixture.tree / "PAYROLL.EXE" +
+    confirm.SetQuestion(QString::fromStdString("Found in file " + tree + "/PAYROLL.EXE" +
                                                " at position 968,Do you want to modify now?"));
     Picture(confirm, "confirmation");
     ui::TInfoBoxForm detailed;
@@ -249,7 +254,7 @@ int main(int argc, char** argv) {
     Save(detailed, "confirmation-enlarged");
     detailed.hide();
     ui::TModAskBox inUse;
-    inUse.SetLabel(QString::fromStdString("file \"" + fixture.tree / "EDITOR.EXE" + "\" "));
+    inUse.SetLabel(QString::fromStdString("file \"" + tree + "/EDITOR.EXE" + "\" "));
     Picture(inUse, "inuse");
     ui::THelpForm help;
     help.Browser->setSource(QUrl::fromLocalFile(QString::fromLocal8Bit(DATEWISE_HELP_SOURCE)),

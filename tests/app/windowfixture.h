@@ -55,6 +55,7 @@ public:
     TempDir drive;
     TempDir tree;
     TempDir userHome; // the user's home folder, the first target
+    std::string userHomePath; // instead of userHome, where set
     std::vector<int> sessionEnds;
     bool refuseSessionEnd = true;
 
@@ -93,7 +94,8 @@ public:
         answerer.ExpectFirst(QStringLiteral("SplashForm"),
                              [](QWidget* splash) { QTest::keyClick(splash, Qt::Key_Space); });
         form = std::make_unique<ui::TMainForm>(
-            ui::TMainForm::Setup{home.Path(), home / "settings.ini", userHome.Path()});
+            ui::TMainForm::Setup{home.Path(), home / "settings.ini",
+                                 userHomePath.empty() ? userHome.Path() : userHomePath});
         form->FormCreate();
         return *form;
     }
