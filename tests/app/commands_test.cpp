@@ -344,9 +344,10 @@ private slots:
         QCOMPARE(box.text, QString::fromStdString("Pattern File \"" + form.PatternFile +
                                                   "\" is Not Found ."));
         // First line and count line stay, and the error keeps a line of its own.
-        QCOMPARE(Lines(form), (QStringList{Lines(form)[0], Lines(form)[1],
-                                           "Pattern File \"" + QString::fromStdString(form.PatternFile) +
-                                               "\" is Not Found "}));
+        QCOMPARE(Lines(form),
+                 (QStringList{Lines(form)[0], Lines(form)[1],
+                              "Pattern File \"" + QString::fromStdString(form.PatternFile) +
+                                  "\" is Not Found "}));
         QVERIFY(!form.Busy && form.Seek == nullptr && form.EBSearchFix->isEnabled());
         QVERIFY(!std::filesystem::exists(form.LogFile)); // no output file was opened
     }

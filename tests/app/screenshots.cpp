@@ -2,9 +2,9 @@
 // before a Search of the whole home folder, the main window and the result window after a Search,
 // a Wide Search beside it, a Fix answered Yes, No and No all (the main window while a question
 // waits), its Undo, over a small tree; then every dialog, the refusals of Set Range and Options,
-// and the help window over the main window. Usage: datewise_screenshots OUTPUT_FOLDER [TREE [HOME]] (run under
-// xvfb-run or with QT_QPA_PLATFORM=offscreen). With TREE, the commands run over it with the
-// shipped patterns; without, over a small made-up tree. HOME stands for the user's home folder,
+// and the help window over the main window. Usage: datewise_screenshots OUTPUT_FOLDER [TREE [HOME]]
+// (run under xvfb-run or with QT_QPA_PLATFORM=offscreen). With TREE, the commands run over it with
+// the shipped patterns; without, over a small made-up tree. HOME stands for the user's home folder,
 // the first target.
 
 #include "app/ui/about.h"
@@ -20,12 +20,11 @@
 #include "support/dosimage.h"
 #include "windowfixture.h"
 
-#include <QLineEdit>
-#include <QPointer>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>

@@ -54,7 +54,7 @@ public:
     TempDir home;
     TempDir drive;
     TempDir tree;
-    TempDir userHome; // the user's home folder, the first target
+    TempDir userHome;         // the user's home folder, the first target
     std::string userHomePath; // instead of userHome, where set
     std::vector<int> sessionEnds;
     bool refuseSessionEnd = true;

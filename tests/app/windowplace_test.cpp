@@ -163,8 +163,9 @@ private slots:
         QCOMPARE(header->visualIndex(ui::ResultsModel::File), 0);
         QCOMPARE(header->visualIndex(ui::ResultsModel::Action), 1);
         for (int column = 0; column < ui::ResultsModel::Count - 1; ++column) {
-            QVERIFY2(header->sectionSize(column) <= 260,
-                     qPrintable(QStringLiteral("%1: %2").arg(column).arg(header->sectionSize(column))));
+            QVERIFY2(
+                header->sectionSize(column) <= 260,
+                qPrintable(QStringLiteral("%1: %2").arg(column).arg(header->sectionSize(column))));
         }
         QStringList actions;
         for (int row = 0; row < view.Shown->rowCount(); ++row) {
@@ -289,7 +290,8 @@ private slots:
                 box->BtnNo->click();
             });
         }
-        const QString question("Found in file /srv/A.EXE at position 1000,Do you want to modify now?");
+        const QString question(
+            "Found in file /srv/A.EXE at position 1000,Do you want to modify now?");
         ui::TInfoBoxForm::Ask(nullptr, question, brief);
         ui::TInfoBoxForm::Ask(nullptr, question, lengthy);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));

@@ -58,8 +58,8 @@ void CenterOnFirstShow(QWidget& window) {
         return; // placed already, by this or by the program
     }
     // Over the window it belongs to, on that window's screen; else in the middle of its screen.
-    const QWidget* owner = window.parentWidget() != nullptr ? window.parentWidget()->window()
-                                                            : nullptr;
+    const QWidget* owner =
+        window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr;
     const bool overOwner = owner != nullptr && owner->isVisible() && owner != &window;
     const QScreen* screen = overOwner ? owner->screen() : window.screen();
     if (screen == nullptr) {

@@ -40,7 +40,7 @@ public:
     QPushButton* BtnNo;
     QPushButton* BtnYesAll;
     QPushButton* BtnNoAll;
-    QLabel* LabelDetails;      // below the buttons, shown when there are details
+    QLabel* LabelDetails;     // below the buttons, shown when there are details
     QScrollArea* DetailsArea; // holds LabelDetails; scrolls when the details are longer
 
     // A question too long for the designed label (a deep file name) takes the frame's free height.

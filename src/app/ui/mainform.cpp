@@ -2,7 +2,6 @@
 
 #include "app/devicereg.h"
 #include "app/paths.h"
-#include "app/wholetree.h"
 #include "app/ui/about.h"
 #include "app/ui/anchors.h"
 #include "app/ui/application.h"
@@ -21,6 +20,7 @@
 #include "app/ui/splash.h"
 #include "app/ui/textprinter.h"
 #include "app/ui/yearset.h"
+#include "app/wholetree.h"
 #include "log/logfile.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -390,8 +390,8 @@ void TMainForm::BuildMenu() {
     };
     File1 = menu("&File", "File1");
     Printer1 = item(File1, "&Print Result", "Printer1", {}, &TMainForm::Printer1Click);
-    ClearRecent1 = item(File1, "Clear &Recent Targets", "ClearRecent1", {},
-                        &TMainForm::ClearRecentTargets);
+    ClearRecent1 =
+        item(File1, "Clear &Recent Targets", "ClearRecent1", {}, &TMainForm::ClearRecentTargets);
     Exit1 =
         item(File1, "E&xit", "Exit1", QKeySequence(Qt::ALT | Qt::Key_F4), &TMainForm::Exit1Click);
     Commands1 = menu("&Commands", "Commands1");
@@ -450,8 +450,7 @@ RunOptions TMainForm::Options() {
 
 void TMainForm::FormCreate() {
     // The user's own folder, or the last folder a command ran on: never the whole system.
-    const QString userHome =
-        setup_.UserHome.empty() ? QDir::homePath() : Text(setup_.UserHome);
+    const QString userHome = setup_.UserHome.empty() ? QDir::homePath() : Text(setup_.UserHome);
     const QStringList recent = RecentTargets();
     EditDir->setText(recent.isEmpty() ? userHome : recent.first());
     EditFile->setText(QStringLiteral("*.*"));
@@ -566,8 +565,9 @@ void TMainForm::NoteStopped() {
 void TMainForm::NoteIncomplete() {
     if (Seek && Seek->UnreadableEntries > 0 && !incompleteNoted_) {
         incompleteNoted_ = true;
-        AppendMessage(FormatShort("%d file(s) or folder(s) could not be read; the run is incomplete",
-                                  {Seek->UnreadableEntries}));
+        AppendMessage(
+            FormatShort("%d file(s) or folder(s) could not be read; the run is incomplete",
+                        {Seek->UnreadableEntries}));
     }
 }
 
@@ -636,9 +636,8 @@ bool TMainForm::ConfirmWholeTree() {
     const std::string userHome =
         setup_.UserHome.empty() ? QDir::homePath().toStdString() : setup_.UserHome;
     const WholeTree kind = WholeTreeKind(folder, userHome);
-    if (kind == WholeTree::None ||
-        std::find(wholeTreesAgreed_.begin(), wholeTreesAgreed_.end(), folder) !=
-            wholeTreesAgreed_.end()) {
+    if (kind == WholeTree::None || std::find(wholeTreesAgreed_.begin(), wholeTreesAgreed_.end(),
+                                             folder) != wholeTreesAgreed_.end()) {
         return true;
     }
     const std::string question =

@@ -12,10 +12,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QHelpEvent>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -149,8 +149,8 @@ void ResultsView::FitColumns() {
     QHeaderView* header = Table->horizontalHeader();
     for (int column = 0; column < Model->columnCount(); ++column) {
         Table->resizeColumnToContents(column);
-        header->resizeSection(column, std::clamp(header->sectionSize(column), MinColumnWidth,
-                                                 MaxColumnWidth));
+        header->resizeSection(
+            column, std::clamp(header->sectionSize(column), MinColumnWidth, MaxColumnWidth));
     }
 }
 

@@ -106,10 +106,9 @@ ModalResult WindowQuestions::AskModifyBox(const std::string& question,
     // The box names the instance by its file offset, the number its details and the instances
     // table give, not by the start of the context before it.
     const std::string asked =
-        details.Path.empty()
-            ? question
-            : Format("Found in file %s at position %d,Do you want to modify now?",
-                     {details.Path, details.MatchOffset});
+        details.Path.empty() ? question
+                             : Format("Found in file %s at position %d,Do you want to modify now?",
+                                      {details.Path, details.MatchOffset});
     return Asked([&] {
         return TInfoBoxForm::Ask(owner_, QString::fromStdString(asked), ToModifyDetails(details));
     });
