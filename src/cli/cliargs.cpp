@@ -1,6 +1,6 @@
 #include "cli/cliargs.h"
 
-#include "app/paths.h"
+#include "commands/paths.h"
 
 #include <charconv>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 // The companion's command line: datewise-cli search|fix|wide|undo [options] TARGET...
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 #include "run/questions.h"
 
 #include <optional>

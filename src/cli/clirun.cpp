@@ -1,6 +1,6 @@
 #include "cli/clirun.h"
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 #include "cli/cliargs.h"
 #include "cli/exitstatus.h"
 #include "cli/interrupts.h"
@@ -58,12 +58,12 @@ bool GatherTargets(const Invocation& run, std::vector<std::string>& targets) {
 
 void AddCounters(const TKRVSeek& seek, RunTotals& totals) {
     ++totals.Targets;
-    totals.FilesSearched += seek.FilesSearched;
-    totals.InstancesFound += seek.InstancesFound;
-    totals.FilesFound += seek.FilesFound;
-    totals.InstancesModified += seek.InstancesModified;
-    totals.FilesModified += seek.FilesModified;
-    totals.Unreadable += seek.UnreadableEntries;
+    totals.FilesSearched += seek.Tally.FilesSearched;
+    totals.InstancesFound += seek.Tally.InstancesFound;
+    totals.FilesFound += seek.Tally.FilesFound;
+    totals.InstancesModified += seek.Tally.InstancesModified;
+    totals.FilesModified += seek.Tally.FilesModified;
+    totals.Unreadable += seek.Tally.UnreadableEntries;
 }
 
 // After more than one target, the sums of their summary lines.

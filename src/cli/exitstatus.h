@@ -2,7 +2,7 @@
 
 // What the companion's runs came to, over all targets, and the exit status that tells it.
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "cli/runcommand.h"
 
-#include "app/devicereg.h"
-#include "app/dosrun.h"
+#include "commands/devicereg.h"
+#include "commands/dosrun.h"
 
 #include <cerrno>
 #include <csignal>

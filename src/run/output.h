@@ -4,8 +4,8 @@
 // while a command runs. The main window (or the command-line companion, or a test) is the Display;
 // each run names its own.
 
-#include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/usererror.h"
 #include "run/report.h"
 
 #include <cstdint>
@@ -29,12 +29,6 @@ public:
     virtual void ReportRestore(const RestoreReport&) {}
 };
 
-// An error the user must see. Carries only its message (at most 255 characters).
-class TUserException : public Exception {
-public:
-    explicit TUserException(const std::string& message) : Exception(CutShort(message)) {}
-};
-
 void StatusLineText(const RunContext& run, const std::string& text);
 void AppendMessageLine(const RunContext& run, const std::string& line);
 
@@ -46,11 +40,6 @@ void StatusText(const RunContext& run, std::string_view format, const Args&... a
 template <class... Args>
 void MessageLine(const RunContext& run, std::string_view format, const Args&... args) {
     AppendMessageLine(run, FormatShort(format, {FmtArg(args)...}));
-}
-
-template <class... Args>
-[[noreturn]] void RaiseUserError(std::string_view format, const Args&... args) {
-    throw TUserException(FormatShort(format, {FmtArg(args)...}));
 }
 
 void ClearMessages(const RunContext& run);

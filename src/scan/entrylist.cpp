@@ -5,7 +5,7 @@
 namespace dw {
 
 EntryList ListFiles(TKRVSeek& seek, const std::string& path) {
-    seek.CountedFiles = 0;
+    seek.Tally.CountedFiles = 0;
     EntryList list;
     list.Count.Kilobytes = Walk(
         seek, path,
@@ -14,7 +14,7 @@ EntryList ListFiles(TKRVSeek& seek, const std::string& path) {
             return CountVisit(seek, entry);
         },
         ExecFilterOf(seek));
-    list.Count.Files = seek.CountedFiles;
+    list.Count.Files = seek.Tally.CountedFiles;
     return list;
 }
 

@@ -12,7 +12,7 @@ namespace dw {
 template <class... Args>
 void ReportSkipped(TKRVSeek& seek, std::string_view format, const Args&... args) {
     MessageLine(seek, format, args...);
-    ++seek.UnreadableEntries;
+    ++seek.Tally.UnreadableEntries;
 }
 
 } // namespace dw
