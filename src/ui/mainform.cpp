@@ -3,6 +3,10 @@
 #include "commands/devicereg.h"
 #include "commands/paths.h"
 #include "commands/wholetree.h"
+#include "log/logfile.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "scan/krvseek.h"
 #include "ui/about.h"
 #include "ui/anchors.h"
 #include "ui/application.h"
@@ -21,10 +25,6 @@
 #include "ui/splash.h"
 #include "ui/textprinter.h"
 #include "ui/yearset.h"
-#include "log/logfile.h"
-#include "platform/files.h"
-#include "platform/format.h"
-#include "scan/krvseek.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -834,7 +834,8 @@ ProgressMeter::Gauge TMainForm::GaugeNow() const {
     if (!Seek) {
         return {};
     }
-    return {GaugeTotal(*Seek), GaugeDone(*Seek), Seek->Tally.CountedFiles, Seek->Tally.FilesSearched};
+    return {GaugeTotal(*Seek), GaugeDone(*Seek), Seek->Tally.CountedFiles,
+            Seek->Tally.FilesSearched};
 }
 
 QString TMainForm::LatestStatus() const {

@@ -1,11 +1,11 @@
 #include "ui/windowquestions.h"
 
+#include "platform/format.h"
 #include "ui/application.h"
 #include "ui/dialogparts.h"
 #include "ui/infobox.h"
 #include "ui/modask.h"
 #include "ui/reportrows.h"
-#include "platform/format.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -1,12 +1,12 @@
 #include "ui/yearset.h"
 
 #include "commands/devicereg.h"
-#include "ui/anchors.h"
-#include "ui/application.h"
-#include "ui/errorbox.h"
 #include "platform/convert.h"
 #include "platform/exceptions.h"
 #include "run/output.h"
+#include "ui/anchors.h"
+#include "ui/application.h"
+#include "ui/errorbox.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -3,12 +3,12 @@
 // place kept between starts, progress from the first to the last moment, errors and unreadable
 // files kept in the message area, Undo's count, Run in DOSBox filled from the target.
 
+#include "support/writefault.h"
 #include "ui/gauge.h"
 #include "ui/helpform.h"
 #include "ui/infounit.h"
 #include "ui/option.h"
 #include "ui/rundos.h"
-#include "support/writefault.h"
 #include "windowfixture.h"
 
 #include <QAbstractItemView>

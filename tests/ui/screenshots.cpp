@@ -7,6 +7,7 @@
 // the shipped patterns; without, over a small made-up tree. HOME stands for the user's home folder,
 // the first target.
 
+#include "support/dosimage.h"
 #include "ui/about.h"
 #include "ui/helpform.h"
 #include "ui/infobox.h"
@@ -17,7 +18,6 @@
 #include "ui/rundos.h"
 #include "ui/splash.h"
 #include "ui/yearset.h"
-#include "support/dosimage.h"
 #include "windowfixture.h"
 
 #include <QApplication>
