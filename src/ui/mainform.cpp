@@ -582,7 +582,13 @@ void TMainForm::ShowResultWindow() {
     auto* form = new TInfoForm(*this, this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->SetCommand(command_);
-    form->setWindowTitle(CommandName(command_) + QStringLiteral(" \u2014 ") + Text(runTarget_));
+    // "Search — /home/ann/dos": a whole folder by its name, else the file or mask too.
+    std::string target = runTarget_;
+    const std::string wholeFolder = std::string(1, PathDelim) + "*.*";
+    if (target.size() > wholeFolder.size() && target.ends_with(wholeFolder)) {
+        target.resize(target.size() - wholeFolder.size());
+    }
+    form->setWindowTitle(CommandName(command_) + QStringLiteral(" \u2014 ") + Text(target));
     InfoForm = form;
     form->show();
     // Over the main window like the earlier ones, a step down and right of them, so that each
@@ -1088,9 +1094,19 @@ void TMainForm::LoadSettings() {
 
 void TMainForm::SaveOptions() {
     const std::unique_ptr<QSettings> settings = OpenSettings();
-    settings->setValue(OptionKeys::PatternFile, Text(PatternFile));
-    settings->setValue(OptionKeys::SearchPatternFile, Text(SearchPatternFile));
-    settings->setValue(OptionKeys::LogFile, Text(LogFile));
+    // A file left at its default is not kept: the next start finds it beside the program, also
+    // when the program has moved since.
+    const auto file = [&settings](const QString& key, const std::string& value,
+                                  const std::string& byDefault) {
+        if (value == byDefault) {
+            settings->remove(key);
+        } else {
+            settings->setValue(key, Text(value));
+        }
+    };
+    file(OptionKeys::PatternFile, PatternFile, JoinPath(Homepath(), "Pattern.KRV"));
+    file(OptionKeys::SearchPatternFile, SearchPatternFile, JoinPath(Homepath(), "Search.KRV"));
+    file(OptionKeys::LogFile, LogFile, JoinPath(WritableHomeDir(Homepath()), "KRVFind.Log"));
     settings->setValue(OptionKeys::OnlyExecFiles, OnlyExecFiles);
     settings->setValue(OptionKeys::BackupModified, BackupModified);
     settings->setValue(OptionKeys::OverwriteLog, OverwriteLog);

@@ -287,7 +287,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!first.isNull() && first->isVisible());
         const QString tree = QString::fromStdString(fixture.tree.Path());
-        QCOMPARE(first->windowTitle(), QString::fromUtf8("Search \u2014 ") + tree + "/*.*");
+        QCOMPARE(first->windowTitle(), QString::fromUtf8("Search \u2014 ") + tree);
         QCOMPARE(ui::InfoForm->windowTitle(),
                  QString::fromUtf8("Wide Search \u2014 ") + tree + "/A.EXE");
         ui::InfoForm->close();

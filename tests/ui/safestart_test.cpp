@@ -200,7 +200,11 @@ private slots:
         QCOMPARE(restarted.LogFile, log);
         QVERIFY(!restarted.OnlyExecFiles && restarted.BackupModified && restarted.OverwriteLog);
         QCOMPARE(restarted.geometry(), place);
-        QVERIFY(std::filesystem::exists(fixture.home / "settings.ini"));
+        // A pattern file left at its default is found beside the program, wherever that is now.
+        QSettings settings(Q(fixture.home / "settings.ini"), QSettings::IniFormat);
+        QVERIFY(settings.contains("Options/LogFile"));
+        QVERIFY(!settings.contains("Options/PatternFile"));
+        QCOMPARE(restarted.PatternFile, fixture.home / "Pattern.KRV");
     }
 
     // The gauge starts from 0 and turns while the files are counted; the figures belong to the

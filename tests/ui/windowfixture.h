@@ -6,13 +6,14 @@
 
 #include "commands/devicereg.h"
 #include "commands/drivec.h"
-#include "ui/application.h"
-#include "ui/mainform.h"
 #include "modalanswerer.h"
 #include "platform/datedevice.h"
 #include "support/tempdir.h"
+#include "ui/application.h"
+#include "ui/mainform.h"
 
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ public:
 
     explicit WindowFixture(std::optional<std::string> config = DeviceLine(1950) + "\r\n") {
         ui::ResetApplicationTermination();
+        // Whatever a window keeps goes to the test's own settings file; should anything still
+        // reach the user's settings, test mode puts it elsewhere.
+        QStandardPaths::setTestModeEnabled(true);
         SetDriveCDir(drive.Path());
         // The shipped driver and loader beside the program; an earlier registration put the
         // driver into drive C: with its line.
