@@ -174,6 +174,20 @@ private slots:
         QCOMPARE(actions, (QStringList{"changed", "answered No", "answered No All",
                                        "not changed: 32-bit program"}));
 
+        // Enlarged far beyond the columns, as maximised: every header still shows, side by side.
+        view.resize(1900, 900);
+        QTest::qWait(20);
+        int right = 0;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            QVERIFY(!header->isSectionHidden(column) && header->sectionSize(column) > 0);
+            QCOMPARE(header->sectionViewportPosition(column), right);
+            right += header->sectionSize(column);
+        }
+        QCOMPARE(right, header->viewport()->width());
+        view.resize(900, 300);
+        QTest::qWait(20);
+
         // The comment is cut; its tool tip holds it whole.
         const QModelIndex comment = view.Shown->index(1, ui::ResultsModel::Comment);
         view.Table->scrollTo(comment);
