@@ -9,7 +9,8 @@
 namespace dw::cli {
 
 struct RunTotals {
-    std::int32_t Targets = 0; // targets run
+    std::int32_t Targets = 0;            // targets given, also those that could not be searched
+    std::int32_t TargetsNotSearched = 0; // missing, failed, or not reached after a cancel
     std::int64_t FilesSearched = 0;
     std::int64_t InstancesFound = 0;
     std::int64_t FilesFound = 0;

@@ -58,7 +58,7 @@ FileInfo RestoredEntry(const FileInfo& entry, const TKRVSeek& seek, const std::s
     return restore;
 }
 
-// Restores one record; returns whether its former bytes are back in full.
+// Restores one record; returns whether it wrote its former bytes back in full.
 bool RestoreRecord(const RunContext& run, File& file, const std::string& path,
                    const TFindRec& rec) {
     const std::size_t length = rec.ReplBytes.size();
@@ -66,11 +66,19 @@ bool RestoreRecord(const RunContext& run, File& file, const std::string& path,
     const bool readAll =
         file.Seek(rec.Position) && file.Read(now.data(), static_cast<std::int64_t>(length)) ==
                                        static_cast<std::int64_t>(length);
+    const auto size = static_cast<std::int64_t>(rec.FoundBytes.size());
     if (!readAll || SameBytes(now.data(), rec.ReplBytes.data(), length) != 0) {
+        // A second Undo of the same log finds the former bytes back: nothing is left to do.
+        std::vector<char> former(rec.FoundBytes.size());
+        if (file.Seek(rec.Position) && file.Read(former.data(), size) == size &&
+            SameBytes(former.data(), rec.FoundBytes.data(), former.size()) == 0) {
+            TellRestore(run, path, rec, true, "File \"%s\" is already restored at position %d",
+                        "already restored");
+            return false; // nothing written: neither the record nor its file counts as undone
+        }
         return TellRestore(run, path, rec, false, "File \"%s\" has been modified at position %d",
                            "bytes differ from the log");
     }
-    const auto size = static_cast<std::int64_t>(rec.FoundBytes.size());
     if (!file.Seek(rec.Position) || file.Write(rec.FoundBytes.data(), size) != size) {
         return TellRestore(run, path, rec, false,
                            "File \"%s\" can not be changed back at position %d", "write error");

@@ -27,6 +27,9 @@ public:
     virtual void ReportInstance(const InstanceReport&) {}
     // Undo, for each record it restores or cannot restore.
     virtual void ReportRestore(const RestoreReport&) {}
+    // Right after the message-area line of a file or directory left unsearched, with that line:
+    // a display that shows only results can still tell the user why.
+    virtual void ReportSkip(const std::string&) {}
 };
 
 void StatusLineText(const RunContext& run, const std::string& text);
@@ -45,6 +48,8 @@ void MessageLine(const RunContext& run, std::string_view format, const Args&... 
 void ClearMessages(const RunContext& run);
 void ReportInstance(const RunContext& run, const InstanceReport& report);
 void ReportRestore(const RunContext& run, const RestoreReport& report);
+// The message line and its ReportSkip.
+void SkipLine(const RunContext& run, const std::string& line);
 
 // The run's gauge: GaugeTotal stands for 100 %, GaugeDone is what is finished.
 void GaugeStart(RunContext& run, std::int64_t total);

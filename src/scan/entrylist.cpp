@@ -1,6 +1,7 @@
 #include "scan/entrylist.h"
 
 #include "scan/krvseek.h"
+#include "scan/searchfilter.h"
 
 namespace dw {
 
@@ -13,7 +14,7 @@ EntryList ListFiles(TKRVSeek& seek, const std::string& path) {
             list.Files.push_back({fullName, entry});
             return CountVisit(seek, entry);
         },
-        ExecFilterOf(seek));
+        SearchFilterOf(seek, path));
     list.Count.Files = seek.Tally.CountedFiles;
     return list;
 }

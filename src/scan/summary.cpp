@@ -2,6 +2,7 @@
 
 #include "run/output.h"
 #include "scan/krvseek.h"
+#include "scan/searchfilter.h"
 #include "scan/walk.h"
 
 namespace dw {
@@ -26,7 +27,7 @@ int TKRVSeek::SearchAll(const std::string& path) {
             [this](const std::string& fullName, const FileInfo& entry) {
                 return SearchVisit(*this, fullName, entry);
             },
-            ExecFilterOf(*this));
+            SearchFilterOf(*this, path));
     } catch (...) {
         // Stop, a cancel or a write error: the lines come first, then the error goes on.
         WriteSearchSummary(*this);
