@@ -673,7 +673,8 @@ bool TMainForm::ConfirmUndo() {
         TKRVSeek counting;
         LoadFindRecs(counting, counting.Logged, LogFile);
         // Only the changes Undo would put back: those of files inside the target.
-        std::string folder = EditDir->text().toStdString();
+        // The folder as the walk names the files it visits, "." and ".." resolved.
+        std::string folder = ExpandPath(EditDir->text().toStdString());
         if (!folder.empty() && folder.back() != PathDelim) {
             folder += PathDelim;
         }

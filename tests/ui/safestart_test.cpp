@@ -313,12 +313,15 @@ private slots:
         AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
 
-        form.EditDir->setText(Q(fixture.tree / "IN"));
-        answerer.Press("MessageBox", "&No");
-        form.EBUndoFixClick();
-        QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
-        QCOMPARE(answerer.Answered.back().text,
-                 Q("Undo 2 change(s) recorded in the log \"" + form.LogFile + "\"?"));
+        // However the folder is written.
+        for (const std::string& in : {fixture.tree / "IN", fixture.tree / "OUT/../IN/"}) {
+            form.EditDir->setText(Q(in));
+            answerer.Press("MessageBox", "&No");
+            form.EBUndoFixClick();
+            QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+            QCOMPARE(answerer.Answered.back().text,
+                     Q("Undo 2 change(s) recorded in the log \"" + form.LogFile + "\"?"));
+        }
     }
 
     // Run in DOSBox: its program label reads "Program:" with its mnemonic, and a target that
