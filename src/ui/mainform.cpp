@@ -638,7 +638,10 @@ void TMainForm::EBUndoFixClick() {
 
 // A whole file system or the whole home folder is asked about once; a No starts nothing.
 bool TMainForm::ConfirmWholeTree() {
-    const std::string folder = EditDir->text().toStdString();
+    const std::string typed = EditDir->text().toStdString();
+    // As the command will read it: an empty folder field stands for the root, a relative one for
+    // a folder below the working folder.
+    const std::string folder = typed.empty() ? std::string(1, PathDelim) : ExpandPath(typed);
     const std::string userHome =
         setup_.UserHome.empty() ? QDir::homePath().toStdString() : setup_.UserHome;
     const WholeTree kind = WholeTreeKind(folder, userHome);

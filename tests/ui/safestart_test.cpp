@@ -53,6 +53,7 @@ private slots:
     void aWholeHomeOrFileSystemIsAskedAboutOnce() {
         WindowFixture fixture;
         WriteBytes(fixture.userHome / "A.EXE", ProgramBytes(4000, {100}));
+        WriteBytes(fixture.userHome / "GAMES/README.TXT", "a note");
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Start(answerer);
         form.show();
@@ -72,7 +73,8 @@ private slots:
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).join('\n').contains("1 instance(s) found in 1 File(s)"));
 
-        // Asked once: the next command over the same folder just runs.
+        // Asked once: the next command over the same folder, however it is written, just runs.
+        form.EditDir->setText(Q(fixture.userHome / "GAMES/.."));
         const std::size_t asked = answerer.Answered.size();
         answerer.Press("InfoForm", "&OK");
         form.EBWideSearchClick();
@@ -89,6 +91,15 @@ private slots:
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(answerer.Answered.back().text.startsWith("\"/\" is the root of a file system"));
         QVERIFY(!form.Busy && !Lines(form).first().startsWith("Undo"));
+        // An empty folder field means the root too, as does the root written another way.
+        for (const std::string& whole : {std::string(), std::string("/tmp/..")}) {
+            form.EditDir->setText(Q(whole));
+            answerer.Press("MessageBox", "&No");
+            form.EBSearchOnlyClick();
+            QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
+            QVERIFY(!form.Busy && !Lines(form).first().startsWith("Search Y2K without Fix in "
+                                                                  "files \"/*.*\""));
+        }
         // An ordinary folder is not asked about.
         form.EditDir->setText(Q(fixture.tree.Path()));
         answerer.Press("InfoForm", "&OK");
