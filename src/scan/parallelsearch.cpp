@@ -190,10 +190,11 @@ bool NeedsSecondLook(const TKRVSeek& seek, const FileScan& scan) {
 // The writer's part for a file the fast path decided: what SearchFile would have shown and
 // counted.
 int TakeResult(TKRVSeek& seek, const ListedFile& file, const FileScan& scan) {
-    ++seek.Tally.FilesSearched;
     if (scan.Unreadable) {
         ReportSkipped(seek, "File \"%s\" can not be read: %s", file.FullName,
                       SystemReason(scan.Error));
+    } else {
+        ++seek.Tally.FilesSearched; // a file that could not be opened was not searched
     }
     for (std::size_t i = 0; i < scan.Instances.size(); ++i) {
         ReportSearchedInstance(seek, file.FullName, scan.FileFormat, i == 0, scan.Instances[i]);

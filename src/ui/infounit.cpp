@@ -1,5 +1,7 @@
 #include "ui/infounit.h"
 
+#include "platform/exceptions.h"
+#include "platform/textfile.h"
 #include "ui/anchors.h"
 #include "ui/application.h"
 #include "ui/errorbox.h"
@@ -7,8 +9,6 @@
 #include "ui/mainform.h"
 #include "ui/resultsmodel.h"
 #include "ui/resultsview.h"
-#include "platform/exceptions.h"
-#include "platform/textfile.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -140,7 +140,7 @@ void TInfoForm::FormCreate() {
     for (const ResultRow& row : mainForm_.Results->Rows()) {
         Results->Model->AddRow(row);
     }
-    Results->Table->resizeColumnsToContents();
+    Results->FitColumns();
     Results->FixMarked = [this](const std::vector<ResultRow>& marked) {
         mainForm_.FixMarked(marked);
     };
