@@ -1,6 +1,7 @@
 #include "app/rundriver.h"
 
 #include "app/paths.h"
+#include "fix/provenancepolicy.h"
 #include "log/attrjournal.h"
 #include "log/journal.h"
 #include "log/logfile.h"
@@ -108,6 +109,9 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     seek.PatternNotes = NotesOfLoaded(seek, PatternSourceOf(patternFile));
     seek.ModifyAll = fix;
     seek.AskEach = fix;
+    // Every candidate is judged by the code around it, in a search for the evidence it shows, in
+    // a Fix for whether it is written.
+    seek.Policy = fix::MakeProvenancePolicy();
     seek.BackupFiles = options.BackupModified;
     if (options.OverwriteLog && FileExists(options.LogFile)) {
         AskOverwriteLog(seek, options.LogFile);

@@ -9,6 +9,7 @@
 #include "pattern/mmatch.h"
 #include "platform/files.h"
 #include "run/runcontext.h"
+#include "scan/fixpolicy.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,6 +49,9 @@ public:
     bool DeclinedAll = false; // "No All" was answered: nothing more is asked or changed
     bool BackupFiles = false;
     bool AllFiles = false; // search every file, not only those with a program extension
+    // Decides which candidates the code proves; a Fix changes only those. Null: the pattern
+    // file alone decides.
+    std::shared_ptr<const FixPolicy> Policy;
     std::atomic<std::int32_t> CountedFiles{0}; // read by a window's figures while it counts
 
     OutputSlots Outputs;

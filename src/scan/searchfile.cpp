@@ -7,12 +7,14 @@
 #include "run/progressclock.h"
 #include "run/questions.h"
 #include "scan/fixing.h"
+#include "scan/fixpolicy.h"
 #include "scan/foundinstance.h"
 #include "scan/krvseek.h"
 #include "scan/skipreport.h"
 #include "scan/windowrules.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -188,10 +190,15 @@ private:
 
         report.FileFormat = FormatName(Image().Format());
         const bool nameCarried = LogCanCarry(state_.FileName);
-        const FixRefusal refusal = nameCarried && (seek_.AskEach || seek_.ModifyAll)
-                                       ? Refusal(match, p, touched, report)
-                                       : FixRefusal::None;
-        const bool agreed = nameCarried && refusal == FixRefusal::None &&
+        const bool fixRun = seek_.AskEach || seek_.ModifyAll;
+        const FixRefusal refusal =
+            nameCarried && fixRun ? Refusal(match, p, touched, report) : FixRefusal::None;
+        Judge(match, p, touched, report);
+        // A candidate the code does not prove stays report-only: the do-no-harm checks above
+        // keep a program from breaking, the proof keeps it right on every date.
+        const bool unproven = fixRun && refusal == FixRefusal::None && seek_.Policy &&
+                              !report.Offer.Why.Proven;
+        const bool agreed = nameCarried && refusal == FixRefusal::None && !unproven &&
                             seek_.AskModify(state_.FileName, position, &report);
         if (!nameCarried) {
             // Its record could break the log or forge one: found and shown, never logged or
@@ -226,9 +233,12 @@ private:
             ReportInstance(seek_, Decided(report, InstanceOutcome::Changed, "changed"));
         } else if (!state_.Ended) {
             LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
-                        RefusalNote(refusal));
+                        unproven ? " not changed: " + report.Offer.Why.Reason
+                                 : RefusalNote(refusal));
             if (refusal != FixRefusal::None) {
                 Decided(report, InstanceOutcome::NotChanged, RefusalReason(refusal));
+            } else if (unproven) {
+                Decided(report, InstanceOutcome::NotChanged, report.Offer.Why.Reason);
             } else if (agreed) {
                 Decided(report, InstanceOutcome::NotChanged, state_.NotWritableReason);
             }
@@ -274,6 +284,29 @@ private:
         }
         return branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(), at, touched, found,
                                      written);
+    }
+
+    // The pattern's replacement as a candidate, with what the code shows of it: only where the
+    // replacement changes a byte and every matched byte is 16-bit code.
+    void Judge(const TMMatch& match, int p, int touched, InstanceReport& report) {
+        const std::string found(reinterpret_cast<const char*>(window_.data() + p),
+                                static_cast<std::size_t>(touched));
+        std::string candidate = found;
+        match.ApplyReplacement(reinterpret_cast<std::uint8_t*>(candidate.data()), touched, 0);
+        if (candidate == found) {
+            return;
+        }
+        report.Offer.ReplacementBytes = candidate;
+        const std::int64_t at = windowStart_ + p;
+        if (!seek_.Policy || !Image().IsCode16(at, touched)) {
+            report.Offer.Why.Reason = seek_.Policy ? "not 16-bit code" : "";
+            return;
+        }
+        if (!judge_) {
+            judge_ = seek_.Policy->ForFile();
+        }
+        report.Offer.Why =
+            judge_->Judge(state_.Handle, state_.Entry.Size, Image(), at, found, candidate);
     }
 
     static InstanceReport& Decided(InstanceReport& report, InstanceOutcome outcome,
@@ -324,6 +357,7 @@ private:
     bool changed_ = false;
     std::optional<ExeImage> image_;
     std::optional<BranchTargets> branchTargets_; // made where a fix is first checked
+    std::unique_ptr<FileJudge> judge_;           // made where a candidate is first judged
 };
 
 } // namespace

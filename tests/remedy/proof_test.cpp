@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -328,6 +329,105 @@ INSTANTIATE_TEST_SUITE_P(CCorpus, FixtureProof, ::testing::ValuesIn(CorpusBehavi
 INSTANTIATE_TEST_SUITE_P(Pascal, FixtureProof, ::testing::ValuesIn(PascalBehaviours()),
                          ProgramName);
 #endif
+
+// The grade of one program on the four dates: what `fix --yes-all` made of what was wrong.
+enum class Grade { Right, Repaired, Partly, Unchanged, Worse };
+
+const char* GradeName(Grade g) {
+    switch (g) {
+    case Grade::Right:
+        return "right";
+    case Grade::Repaired:
+        return "repaired";
+    case Grade::Partly:
+        return "partly";
+    case Grade::Unchanged:
+        return "unchanged";
+    case Grade::Worse:
+        return "worse";
+    }
+    return "?";
+}
+
+// Worse: a date that was right is wrong after the fix. Repaired: every date is right after it.
+// Partly: some wrong date became right. Unchanged: no wrong date became right.
+Grade GradeOf(const std::vector<std::string>& original, const std::vector<std::string>& fixed,
+              const std::vector<std::string>& right) {
+    bool broken = false, mended = false, allRight = true;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+        if (original[i] == right[i] && fixed[i] != right[i])
+            return Grade::Worse;
+        broken = broken || original[i] != right[i];
+        mended = mended || (original[i] != right[i] && fixed[i] == right[i]);
+        allRight = allRight && fixed[i] == right[i];
+    }
+    if (!broken)
+        return Grade::Right;
+    return allRight ? Grade::Repaired : mended ? Grade::Partly : Grade::Unchanged;
+}
+
+// Every compiled program, fixed with `fix --yes-all` as a user would: the table of grades, none
+// made worse on any date, at least a third of the broken ones repaired, Undo byte-identical.
+TEST(CorpusGrade, FixYesAllRepairsAThirdOfTheBrokenAndMakesNoneWorse) {
+    std::vector<Behaviour> programs;
+    if (CORPUS_BUILT)
+        programs = CorpusBehaviours();
+#ifdef PASCAL_DIR
+    programs.insert(programs.end(), PascalBehaviours().begin(), PascalBehaviours().end());
+#endif
+    if (programs.empty())
+        GTEST_SKIP() << "no compiler corpus is built";
+    std::map<Grade, int> counts;
+    std::ostringstream table;
+    table << "program        " << DateText(Dates[0]) << " " << DateText(Dates[1]) << " "
+          << DateText(Dates[2]) << " " << DateText(Dates[3]) << "  grade\n";
+    for (const Behaviour& b : programs) {
+        ASSERT_FALSE(b.right[0].empty()) << b.fixture << " has no right outputs";
+        const std::string original = ReadBinaryFile(ProgramPath(b));
+        TempDir dir;
+        const std::string target = dir / b.fixture;
+        const std::string log = dir / "KRVFind.Log";
+        ASSERT_NO_FATAL_FAILURE(FixWithCompanion(original, target, log));
+        const std::string patched = ReadBytes(target);
+        std::vector<std::string> before, after;
+        for (const DosDate& date : Dates) {
+            const RunResult o = RunWithDriver(original, date), f = RunWithDriver(patched, date);
+            before.push_back(o.Reason == StopReason::Exited ? o.Output : "stopped");
+            after.push_back(f.Reason == StopReason::Exited ? f.Output : "stopped");
+        }
+        std::vector<std::string> right;
+        for (const std::string& r : b.right)
+            right.push_back(r + "\r\n");
+        const Grade g = GradeOf(before, after, right);
+        ++counts[g];
+        std::string name = b.dir == CORPUS_DIR ? "C " : "P ";
+        name += b.fixture;
+        name.resize(std::max<std::size_t>(name.size(), 15), ' ');
+        table << name;
+        for (std::size_t i = 0; i < std::size(Dates); ++i) {
+            const char* mark = before[i] == right[i]   ? (after[i] == right[i] ? "ok" : "WORSE")
+                               : after[i] == right[i] ? "mended"
+                                                      : "wrong";
+            std::string cell = mark;
+            cell.resize(11, ' ');
+            table << cell;
+        }
+        table << GradeName(g) << "\n";
+        EXPECT_NE(g, Grade::Worse) << b.fixture << ": " << ReadBytes(log + ".out");
+        ASSERT_LE(Companion("undo --all-files --log '" + log + "' '" + target + "'",
+                            dir / "undo.out"),
+                  1)
+            << ReadBytes(dir / "undo.out");
+        EXPECT_EQ(ReadBytes(target), original) << b.fixture << " after undo";
+    }
+    const int broken = static_cast<int>(programs.size()) - counts[Grade::Right];
+    table << "broken " << broken << ": repaired " << counts[Grade::Repaired] << ", partly "
+          << counts[Grade::Partly] << ", unchanged " << counts[Grade::Unchanged] << ", worse "
+          << counts[Grade::Worse] << "; right before and after " << counts[Grade::Right] << "\n";
+    std::cout << table.str();
+    EXPECT_EQ(counts[Grade::Worse], 0);
+    EXPECT_GE(3 * counts[Grade::Repaired], broken) << table.str();
+}
 
 // Search and Wide Search over every fixture: exactly the marked instances, by name and position.
 void ExpectReportsOfEveryFixture(const char* command, const char* patterns, const char* source,
