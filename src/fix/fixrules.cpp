@@ -143,6 +143,12 @@ Evidence YearMinus1900(CodeImage& code, const DetailedInstruction& key, Evidence
         return NotProven(e, "use not followed");
     if (!uses.Has(UseKind::TwoDigits))
         return NotProven(e, uses.Has(UseKind::RangeCheck) ? "range check only" : "no two-digit use");
+    // "19" written before the two digits (the characters '1' and '9', or the word "19"): the
+    // fix would show 1900 in 2000, a plausible wrong year where the original showed a garbled one.
+    const std::int64_t at = key.Plain.Offset;
+    if (code.RoutineUsesConstant(at, 0x3931, 0) || code.RoutineUsesConstant(at, 0x3139, 0) ||
+        (code.RoutineUsesConstant(at, '1', 0) && code.RoutineUsesConstant(at, '9', 0)))
+        return NotProven(e, "a literal 19 before the digits");
     return ProvenBy(e, OriginText(o) + " - 1900, shown as two digits");
 }
 

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -459,11 +460,13 @@ TEST(FixtureSearch, SearchKrvAlsoReportsTheReportOnlyIdioms) {
     ExpectReportsOfEveryFixture("wide", SEARCH_KRV, SEARCH_SAV, true);
 }
 
-// What bcc makes of the corpus: Search with the fix patterns finds nothing to change, Wide Search
-// names each program's idioms, in file order.
+// What bcc makes of the corpus: Search with the fix patterns names the candidates, Wide Search
+// each program's idioms, in file order.
 TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
     if (!CORPUS_BUILT)
         GTEST_SKIP() << "bcc is not installed";
+    // Search (Pattern.KRV) names the candidates a Fix decides on; Wide Search names them too,
+    // with the report-only idioms besides.
     const std::map<std::string, std::vector<std::string>> idioms = {
         {"AGE.COM", {"AddAx1900"}},
         {"BIOSCLOCK.COM", {"AddAx1900"}},
@@ -472,8 +475,8 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
         {"FILEDATE.COM", {"FileDateYearShr"}},
         {"FMT19.COM", {"SubAx1900ByAdd", "Format19"}},
         {"LEAPFULL.COM", {"LeapModHelper"}},
-        {"LEAPFUNC.COM", {"LeapModHelper"}},
-        {"LEAPOK.COM", {"LeapModHelper"}},
+        {"LEAPFUNC.COM", {"LeapModHelperJnz"}},
+        {"LEAPOK.COM", {"LeapModHelperJnz"}},
         {"RANGEMEM.COM", {"SubAx1900ByAdd", "CmpAx99", "AddAx1900"}},
         {"RANGEREG.COM", {"CmpAx100Signed", "SubAx1900ByAdd", "AddAx1900"}},
         {"SETDATE.COM", {"Mod100Helper", "AddAx1900"}},
@@ -481,6 +484,8 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
         {"TEXT19.COM", {"SubAx1900ByAdd", "MovAlText19"}},
         {"YYMMDD.COM", {"SubAx1900ByAdd"}},
     };
+    const std::set<std::string> wideOnly = {"FileDateYearShr", "Format19", "CmpAx99",
+                                            "CmpAx100Signed", "Mod100Helper", "MovAlText19"};
     ASSERT_EQ(idioms.size(), CorpusBehaviours().size());
     const PatternNames fixNames = NamesOf(PATTERN_KRV, PATTERN_SAV);
     const PatternNames wideNames = NamesOf(SEARCH_KRV, SEARCH_SAV);
@@ -500,8 +505,11 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
             std::vector<std::string> reported;
             for (const Reported& r : ReadLog(log, wide ? wideNames : fixNames))
                 reported.push_back(r.Name);
-            EXPECT_EQ(reported, wide ? idioms.at(b.fixture) : std::vector<std::string>{})
-                << b.fixture << (wide ? " wide" : " search");
+            std::vector<std::string> expected;
+            for (const std::string& name : idioms.at(b.fixture))
+                if (wide || wideOnly.count(name) == 0)
+                    expected.push_back(name);
+            EXPECT_EQ(reported, expected) << b.fixture << (wide ? " wide" : " search");
         }
     }
 }
