@@ -483,6 +483,9 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
         {"SINCE1900.COM", {"SubAx1900ByAdd", "AddAx1900"}},
         {"TEXT19.COM", {"SubAx1900ByAdd", "MovAlText19"}},
         {"YYMMDD.COM", {"SubAx1900ByAdd"}},
+        {"EXPFIELD.COM", {"SubAx1900ByAdd", "SubAx1900ByAdd", "CmpAx99"}},
+        {"NOWBORN.COM", {"AddAx1900", "AddAx1900"}},
+        {"SHOWCOUNT.COM", {"SubAx1900ByAdd", "SubAx1900ByAdd"}},
     };
     const std::set<std::string> wideOnly = {"FileDateYearShr", "Format19", "CmpAx99",
                                             "CmpAx100Signed", "Mod100Helper", "MovAlText19"};
