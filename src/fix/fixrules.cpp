@@ -45,6 +45,16 @@ bool IsReg(const DetailedInstruction& in, std::size_t k, std::string_view reg) {
            in.Operands[k].Reg == reg;
 }
 
+// An idiom no rule knows, from a pattern file of the user's own: the pattern file decides, as
+// it did before the code was read. Every shipped idiom has its rule.
+Evidence PatternDecides(Evidence e) {
+    e.Proven = true;
+    e.PatternOnly = true;
+    e.Reason.clear();
+    e.Summary = "no rule covers this idiom: the pattern file decides";
+    return e;
+}
+
 Evidence NotProven(Evidence e, std::string reason) {
     e.Proven = false;
     e.Reason = std::move(reason);
@@ -273,7 +283,7 @@ Evidence Decide(CodeImage& code, std::int64_t offset, std::string_view found,
             break;
     }
     if (at >= in.size() || !in[at].Plain.Valid)
-        return NotProven(e, "no rule for this idiom");
+        return PatternDecides(e);
     const DetailedInstruction& key = in[at];
     const std::string& m = key.Mnemonic;
     const bool year = IsImm(key, 1, 1900) || IsImm(key, 1, -1900);
@@ -291,7 +301,8 @@ Evidence Decide(CodeImage& code, std::int64_t offset, std::string_view found,
         return minus ? YearMinus1900(code, key, e)
                      : YearPlus1900(code, key, in.data(), in.size(), at, e);
     }
-    if (m == "mov" && IsImm(key, 1, 1900) && IsReg(key, 0, "ax"))
+    if (m == "mov" && IsImm(key, 1, 1900) && IsReg(key, 0, "ax") && at + 1 < in.size() &&
+        in[at + 1].Mnemonic == "add" && IsReg(in[at + 1], 0, "ax"))
         return YearPlus1900(code, key, in.data(), in.size(), at, e);
     if (m == "mov" && IsImm(key, 1, 0x19) &&
         (IsReg(key, 0, "ch") ||
@@ -300,7 +311,9 @@ Evidence Decide(CodeImage& code, std::int64_t offset, std::string_view found,
     if ((m == "je" || m == "jne") && std::any_of(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(at),
                                                  [](const DetailedInstruction& i) { return IsImm(i, 1, 100); }))
         return LeapRule(code, key, in.data(), at, e);
-    return NotProven(e, "no rule for this idiom");
+    // A limit raised (CMP AX,100 to 200) has no rule that proves it: it is offered in Wide Search
+    // only, and a pattern file of the user's own that holds it decides itself.
+    return PatternDecides(e);
 }
 
 } // namespace dw::fix

@@ -197,7 +197,7 @@ private:
         // A candidate the code does not prove stays report-only: the do-no-harm checks above
         // keep a program from breaking, the proof keeps it right on every date.
         const bool unproven = fixRun && refusal == FixRefusal::None && seek_.Policy &&
-                              !report.Offer.Why.Proven;
+                              !report.Offer.ReplacementBytes.empty() && !report.Offer.Why.Proven;
         const bool agreed = nameCarried && refusal == FixRefusal::None && !unproven &&
                             seek_.AskModify(state_.FileName, position, &report);
         if (!nameCarried) {
