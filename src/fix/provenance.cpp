@@ -254,7 +254,9 @@ struct CodeImage::Impl {
         if (it == Entries.begin())
             return Base;
         --it;
-        return std::max(*it, at - Limits.RoutineBytes);
+        // No entry within reach: the walk starts half a routine before, so that it runs on as far
+        // behind the instruction.
+        return std::max(*it, at - Limits.RoutineBytes / 2);
     }
     std::int64_t RoutineEnd(std::int64_t entry) const {
         auto it = std::upper_bound(Entries.begin(), Entries.end(), entry);

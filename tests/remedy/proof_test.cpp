@@ -430,6 +430,63 @@ TEST(CorpusGrade, FixYesAllRepairsAThirdOfTheBrokenAndMakesNoneWorse) {
     EXPECT_GE(3 * counts[Grade::Repaired], broken) << table.str();
 }
 
+// The end of each instance's message-area line after `fix --yes-all` on real compiler output: a
+// rule that proves the site writes it, and each site left alone names what the code shows.
+TEST(CorpusGrade, EachSiteEndsItsLineWithWhatTheCodeShows) {
+    const struct {
+        bool pascal;
+        const char* program;
+        std::vector<std::string> ends;
+    } cases[] = {
+        {false, "BIOSCLOCK.COM", {"Modified"}},                           // the clock's yy + 1900
+        {false, "SETDATE.COM", {"Modified"}},                             // to the set-date call
+        {false, "LEAPFULL.COM", {"Modified"}},                            // leap rule, today
+        {false, "LEAPOK.COM", {"not changed: the 400-year rule is there"}},
+        {false, "AGE.COM", {"not changed: origin unknown"}},              // a stored birth year
+        {false, "DAYCOUNT.COM", {"not changed: used in arithmetic"}},
+        {false, "TEXT19.COM", {"not changed: a literal 19 before the digits"}},
+        {false, "SHOWCOUNT.COM", {"Modified", "not changed: used in arithmetic"}},
+        {false, "NOWBORN.COM", {"Modified", "not changed: origin unknown"}},
+        {false, "EXPFIELD.COM", {"not changed: compared with another value", "Modified"}},
+        {true, "SHOWDATE.COM", {"Modified"}},                             // yy padded with '0'
+        {true, "FIELD.COM", {"Modified"}},                                // yy div 10, mod 10
+        {true, "YYCHECK.COM", {"not changed: range check only"}},
+        {true, "TWODIGIT.COM", {"Modified"}},                             // Year mod 100 + 1900
+        {true, "BIOSDATE.COM", {"Modified"}},                             // century through Intr
+        {true, "LEAPIN.COM", {"Modified"}},
+        {true, "SINCE.COM",
+         {"not changed: used in arithmetic", "not changed: not today's two-digit year"}},
+        {true, "MIXED.COM",
+         {"Modified", "not changed: used in arithmetic", "Modified", "not changed: origin unknown",
+          "not changed: compared with another value", "Modified"}},
+    };
+    for (const auto& c : cases) {
+#ifdef PASCAL_DIR
+        const std::string dirOf = c.pascal ? PASCAL_DIR : CORPUS_DIR;
+#else
+        if (c.pascal)
+            continue;
+        const std::string dirOf = CORPUS_DIR;
+#endif
+        if (!c.pascal && !CORPUS_BUILT)
+            continue;
+        TempDir dir;
+        const std::string target = dir / c.program;
+        const std::string log = dir / "KRVFind.Log";
+        ASSERT_NO_FATAL_FAILURE(FixWithCompanion(ReadBinaryFile(dirOf + "/" + c.program), target, log));
+        std::ifstream out(log + ".out");
+        std::vector<std::string> ends;
+        for (std::string line; std::getline(out, line);) {
+            const std::size_t name = line.find(target + ",");
+            if (name == std::string::npos)
+                continue;
+            const std::size_t end = line.find_first_not_of(" 0123456789", name + target.size() + 1);
+            ends.push_back(end == std::string::npos ? "" : line.substr(end));
+        }
+        EXPECT_EQ(ends, c.ends) << c.program;
+    }
+}
+
 // Search and Wide Search over every fixture: exactly the marked instances, by name and position.
 void ExpectReportsOfEveryFixture(const char* command, const char* patterns, const char* source,
                                  bool wide) {
