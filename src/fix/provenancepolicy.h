@@ -3,7 +3,7 @@
 // The fix policy a run uses: each candidate decided by the rules of fix/fixrules over the code
 // that provenance reads from the file.
 
-#include "scan/fixpolicy.h"
+#include "fix/fixpolicy.h"
 
 #include <memory>
 
