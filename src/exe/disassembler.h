@@ -28,10 +28,10 @@ struct Instruction {
 struct Operand {
     enum class Kind { None, Reg, Imm, Mem };
     Kind Type = Kind::None;
-    std::string Reg;     // Reg: the register
-    std::int64_t Imm = 0; // Imm: the value; Mem: the displacement
+    std::string Reg;                  // Reg: the register
+    std::int64_t Imm = 0;             // Imm: the value; Mem: the displacement
     std::string Base, Index, Segment; // Mem: empty where absent
-    int Size = 0;        // bytes: 1 or 2 (4 for 32-bit operands)
+    int Size = 0;                     // bytes: 1 or 2 (4 for 32-bit operands)
 };
 
 // An instruction with its mnemonic and operands apart, for the walk over a routine's code.

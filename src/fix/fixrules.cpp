@@ -1,7 +1,7 @@
 // The rules a Fix decides by.
 //
 // Do no harm. A fix is worth only what it never breaks, so four refusals come before any rule
-// here, and no rule can lift them (exe/fixguard, exe/branchtargets): only 16-bit code is written
+// here, and no rule can lift them (fix/fixguard, fix/branchtargets): only 16-bit code is written
 // (the same bytes in 32- and 64-bit code are correct programs, and INT 81h crashes them); no byte
 // the loader rewrites is written; no instruction a branch lands on is moved or changed; and the
 // file must be one the log can name, so that Undo gives every byte back. A fix that passes them
@@ -98,8 +98,7 @@ std::string OriginReason(const Origin& o) {
 ValueUse MainUse(const Uses& uses) {
     if (uses.Has(UseKind::SetDate))
         return ValueUse::SetDate;
-    if (uses.Has(UseKind::Arithmetic) || uses.Has(UseKind::Compared) ||
-        uses.Has(UseKind::Expanded))
+    if (uses.Has(UseKind::Arithmetic) || uses.Has(UseKind::Compared) || uses.Has(UseKind::Expanded))
         return ValueUse::Arithmetic;
     if (uses.Has(UseKind::TwoDigits))
         return ValueUse::TwoDigits;
@@ -152,7 +151,8 @@ Evidence YearMinus1900(CodeImage& code, const DetailedInstruction& key, Evidence
     if (uses.Has(UseKind::Unfollowed))
         return NotProven(e, "use not followed");
     if (!uses.Has(UseKind::TwoDigits))
-        return NotProven(e, uses.Has(UseKind::RangeCheck) ? "range check only" : "no two-digit use");
+        return NotProven(e,
+                         uses.Has(UseKind::RangeCheck) ? "range check only" : "no two-digit use");
     // "19" written before the two digits (the characters '1' and '9', or the word "19"): the
     // fix would show 1900 in 2000, a plausible wrong year where the original showed a garbled one.
     const std::int64_t at = key.Plain.Offset;
@@ -172,8 +172,9 @@ Evidence YearMinus1900(CodeImage& code, const DetailedInstruction& key, Evidence
 // DOS set-date call unchanged: fix. Why safe: a year set as today's date is today's year; DOS
 // keeps no year before 1980, so every value the original set right (80..99) is set the same, and
 // the ones DOS refused (00..79 as 1900..1979) become the window's years.
-Evidence YearPlus1900(CodeImage& code, const DetailedInstruction& key, const DetailedInstruction* in,
-                      std::size_t count, std::size_t at, Evidence e) {
+Evidence YearPlus1900(CodeImage& code, const DetailedInstruction& key,
+                      const DetailedInstruction* in, std::size_t count, std::size_t at,
+                      Evidence e) {
     // The set-date call inside the match (MOV AH,2Bh / INT 21h).
     for (std::size_t k = at + 1; k + 1 < count; ++k)
         if (in[k].Mnemonic == "mov" && IsReg(in[k], 0, "ah") && IsImm(in[k], 1, 0x2B) &&
@@ -214,21 +215,21 @@ Evidence YearPlus1900(CodeImage& code, const DetailedInstruction& key, const Det
 // stored into the record's CH at once behind the call: the store becomes NOPs. Why safe: the
 // century comes from the clock call inside the match; an AT clock keeps its century, 19h through
 // 1999, so every date the original showed right is shown the same.
-Evidence ClockCentury(const DetailedInstruction* in, std::size_t count, std::size_t at, Evidence e) {
+Evidence ClockCentury(const DetailedInstruction* in, std::size_t count, std::size_t at,
+                      Evidence e) {
     bool clock = false, record = false;
     for (std::size_t k = 0; k < at; ++k) {
-        if (in[k].Mnemonic == "int" && IsImm(in[k], 0, 0x1A) && k > 0 && IsReg(in[k - 1], 0, "ah") &&
-            IsImm(in[k - 1], 1, 4))
+        if (in[k].Mnemonic == "int" && IsImm(in[k], 0, 0x1A) && k > 0 &&
+            IsReg(in[k - 1], 0, "ah") && IsImm(in[k - 1], 1, 4))
             clock = true;
         if (in[k].Mnemonic == "mov" && IsImm(in[k], 1, 0x1A) && k + 1 < count &&
             in[k + 1].Mnemonic == "push")
             record = true;
     }
-    const bool functionStored =
-        std::any_of(in, in + at, [](const DetailedInstruction& i) {
-            return i.Mnemonic == "mov" && i.Operands.size() == 2 &&
-                   i.Operands[0].Type == Operand::Kind::Mem && IsImm(i, 1, 4);
-        });
+    const bool functionStored = std::any_of(in, in + at, [](const DetailedInstruction& i) {
+        return i.Mnemonic == "mov" && i.Operands.size() == 2 &&
+               i.Operands[0].Type == Operand::Kind::Mem && IsImm(i, 1, 4);
+    });
     e.Origin = ValueOrigin::BiosClock;
     e.Steps.push_back(StepOf(in[at], "the century forced to 19"));
     if (clock || (record && functionStored)) {
@@ -308,8 +309,9 @@ Evidence Decide(CodeImage& code, std::int64_t offset, std::string_view found,
         (IsReg(key, 0, "ch") ||
          (key.Operands.size() == 2 && key.Operands[0].Type == Operand::Kind::Mem)))
         return ClockCentury(in.data(), in.size(), at, e);
-    if ((m == "je" || m == "jne") && std::any_of(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(at),
-                                                 [](const DetailedInstruction& i) { return IsImm(i, 1, 100); }))
+    if ((m == "je" || m == "jne") &&
+        std::any_of(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(at),
+                    [](const DetailedInstruction& i) { return IsImm(i, 1, 100); }))
         return LeapRule(code, key, in.data(), at, e);
     // A limit raised (CMP AX,100 to 200) has no rule that proves it: it is offered in Wide Search
     // only, and a pattern file of the user's own that holds it decides itself.

@@ -172,11 +172,11 @@ struct WalkResult {
 };
 
 struct WalkRequest {
-    std::int64_t StateAt = -1;  // keep the state before this instruction
-    std::int64_t MarkAt = -1;   // mark the register's value right after this instruction
+    std::int64_t StateAt = -1; // keep the state before this instruction
+    std::int64_t MarkAt = -1;  // mark the register's value right after this instruction
     std::string MarkReg;
-    std::int64_t MarkArg = 0;   // mark the argument [BP+MarkArg] (0: none)
-    std::vector<Val> Args;      // the arguments' values, where the caller's are known
+    std::int64_t MarkArg = 0; // mark the argument [BP+MarkArg] (0: none)
+    std::vector<Val> Args;    // the arguments' values, where the caller's are known
     int Depth = 0;
 };
 
@@ -199,7 +199,7 @@ struct CodeImage::Impl {
     std::map<std::int64_t, std::size_t> Index; // file offset -> Code index
     // Instructions decoded where the sweep went out of step (data between routines).
     mutable std::map<std::int64_t, std::optional<Insn>> Apart;
-    std::vector<std::int64_t> Entries;         // sorted
+    std::vector<std::int64_t> Entries;                           // sorted
     std::map<std::int64_t, std::vector<std::int64_t>> CallersOf; // entry -> call sites
     std::map<std::int64_t, std::shared_ptr<WalkResult>> Summaries;
     std::set<std::int64_t> InProgress;
@@ -274,9 +274,10 @@ struct CodeImage::Impl {
         auto [apart, fresh] = Apart.try_emplace(at);
         if (fresh) {
             const std::size_t from = static_cast<std::size_t>(at - Base);
-            const auto one = Decoder.DecodeDetailed(
-                std::string_view(Bytes).substr(from, std::min<std::size_t>(15, Bytes.size() - from)),
-                at);
+            const auto one =
+                Decoder.DecodeDetailed(std::string_view(Bytes).substr(
+                                           from, std::min<std::size_t>(15, Bytes.size() - from)),
+                                       at);
             if (!one.empty() && one[0].Plain.Valid)
                 apart->second = one[0];
         }
@@ -352,7 +353,8 @@ struct CodeImage::Impl {
         }
         if (space == 1 && off >= 4 && size == 2) {
             const std::size_t i = static_cast<std::size_t>((off - 4) / 2);
-            if (req != nullptr && off % 2 == 0 && i < req->Args.size() && !(markArg && off == markArgAt)) {
+            if (req != nullptr && off % 2 == 0 && i < req->Args.size() &&
+                !(markArg && off == markArgAt)) {
                 Val bound = req->Args[i];
                 bound.T = false;
                 return bound;
@@ -511,7 +513,8 @@ struct CodeImage::Impl {
             return;
         }
         if (v.T)
-            out.Uses.push_back({UseKind::Unfollowed, StepOf(in, "stored where the walk cannot follow")});
+            out.Uses.push_back(
+                {UseKind::Unfollowed, StepOf(in, "stored where the walk cannot follow")});
     }
 
     // ---- arithmetic on abstract values -------------------------------------------------------
@@ -650,8 +653,7 @@ struct CodeImage::Impl {
             const Insn* first = At(target);
             for (int k = 0; k < 3 && first != nullptr; ++k) {
                 if (first->Mnemonic == "mov" && first->Operands.size() == 2 &&
-                    first->Operands[0].Reg == "al" &&
-                    first->Operands[1].Type == Operand::Kind::Imm)
+                    first->Operands[0].Reg == "al" && first->Operands[1].Type == Operand::Kind::Imm)
                     intNo = first->Operands[1].Imm;
                 first = At(first->Plain.Offset + first->Plain.Size);
             }
@@ -669,7 +671,8 @@ struct CodeImage::Impl {
             const std::int64_t fn = ah.N;
             const ValueOrigin via = ValueOrigin::RuntimeDate;
             if (*intNo == 0x21 && fn == 0x2A) {
-                writes.push_back({*PointerKey(p, 4), Date(via, DateForm::FullYear, in.Plain.Offset)});
+                writes.push_back(
+                    {*PointerKey(p, 4), Date(via, DateForm::FullYear, in.Plain.Offset)});
                 writes.push_back({*PointerKey(p, 6), Date(via, DateForm::Other, in.Plain.Offset)});
             } else if (*intNo == 0x1A && fn == 0x04) {
                 Val clock = Date(via, DateForm::ClockCx, in.Plain.Offset);
@@ -735,7 +738,8 @@ struct CodeImage::Impl {
             out.MarkedGlobals.insert(g);
     }
 
-    void Call(State& s, WalkResult& out, const Insn& in, std::int64_t target, const WalkRequest& req) {
+    void Call(State& s, WalkResult& out, const Insn& in, std::int64_t target,
+              const WalkRequest& req) {
         std::vector<Val> args;
         for (std::size_t k = 0; k < 8 && k < s.Stack.size(); ++k)
             args.push_back(s.Stack[s.Stack.size() - 1 - k]);
@@ -757,7 +761,8 @@ struct CodeImage::Impl {
             MergeCalleeUses(out, callee, in, target);
         }
         const std::vector<PendingWrite> filled = DateRequest(s, out, in, args, target);
-        const std::shared_ptr<WalkResult> sum = target >= 0 ? Summary(target, req.Depth + 1) : nullptr;
+        const std::shared_ptr<WalkResult> sum =
+            target >= 0 ? Summary(target, req.Depth + 1) : nullptr;
         // Registers other than BP do not survive a call; direct addresses written on the way are
         // read again as the image's stores give them, unless the summary says what became of them.
         for (int r = 0; r < 8; ++r)
@@ -806,8 +811,8 @@ struct CodeImage::Impl {
                 s.R[AX] = Substitute(sum->Returned, args);
             // A routine that computes from a date value it is given: walked again with the
             // values, for what it returns.
-            const bool dated = std::any_of(args.begin(), args.end(),
-                                           [](const Val& a) { return a.K == VK::Date; });
+            const bool dated =
+                std::any_of(args.begin(), args.end(), [](const Val& a) { return a.K == VK::Date; });
             if (dated && s.R[AX].K == VK::Unknown && req.Depth < Limits.CallDepth) {
                 WalkRequest bound;
                 bound.Args = args;
@@ -832,7 +837,8 @@ struct CodeImage::Impl {
         const std::int64_t fn = ah.K == VK::Const ? ah.N : -1;
         const std::int64_t at = in.Plain.Offset;
         if (n == 0x21 && fn == 0x2B && s.R[CX].T)
-            out.Uses.push_back({UseKind::SetDate, StepOf(in, "CX of the DOS set-date call (AH=2Bh)")});
+            out.Uses.push_back(
+                {UseKind::SetDate, StepOf(in, "CX of the DOS set-date call (AH=2Bh)")});
         for (int r : {AX, BX, CX, DX})
             if (s.R[static_cast<std::size_t>(r)].T && !(n == 0x21 && fn == 0x2B && r == CX))
                 out.Uses.push_back({UseKind::Passed, StepOf(in, "handed to an interrupt")});
@@ -905,7 +911,9 @@ struct CodeImage::Impl {
         const auto use = [&](UseKind k, const char* note) {
             out.Uses.push_back({k, StepOf(in, note)});
         };
-        const auto src = [&](std::size_t k) { return k < ops.size() ? Read(s, ops[k], req) : Unknown(); };
+        const auto src = [&](std::size_t k) {
+            return k < ops.size() ? Read(s, ops[k], req) : Unknown();
+        };
         if (in.Plain.RelativeJump) {
             if (in.Plain.Target > in.Plain.Offset)
                 pending[in.Plain.Target] = Join(pending[in.Plain.Target], s);
@@ -1072,7 +1080,8 @@ struct CodeImage::Impl {
                 else
                     use(UseKind::Arithmetic, "divided");
             }
-            if (word && d.K == VK::Const && d.N == 100 && n.K == VK::Date && n.F == DateForm::FullYear) {
+            if (word && d.K == VK::Const && d.N == 100 && n.K == VK::Date &&
+                n.F == DateForm::FullYear) {
                 Val r = n;
                 r.F = DateForm::TwoDigits;
                 r.T = false;
@@ -1111,9 +1120,10 @@ struct CodeImage::Impl {
             }
             return;
         }
-        static const char* const arith[] = {"add", "sub", "adc", "sbb", "and", "or",  "xor",
-                                            "shl", "sal", "shr", "sar", "rol", "ror", "rcl", "rcr"};
-        if (std::find(std::begin(arith), std::end(arith), m) != std::end(arith) && ops.size() == 2) {
+        static const char* const arith[] = {"add", "sub", "adc", "sbb", "and", "or",  "xor", "shl",
+                                            "sal", "shr", "sar", "rol", "ror", "rcl", "rcr"};
+        if (std::find(std::begin(arith), std::end(arith), m) != std::end(arith) &&
+            ops.size() == 2) {
             const Val a = src(0), b = src(1);
             // ADC AH,0 carries a byte sum into the word: the value the byte add made stays.
             if (m == "adc" && b.K == VK::Const && b.N == 0 && ops[0].Size == 1 &&
@@ -1132,8 +1142,8 @@ struct CodeImage::Impl {
             const Val a = src(0);
             if (a.T)
                 use(UseKind::Arithmetic, "arithmetic");
-            Write(s, out, ops[0], a.K == VK::Const ? Arith(m == "inc" ? "add" : "sub", a, Const(1))
-                                                   : Unknown(),
+            Write(s, out, ops[0],
+                  a.K == VK::Const ? Arith(m == "inc" ? "add" : "sub", a, Const(1)) : Unknown(),
                   in);
             return;
         }
@@ -1237,7 +1247,8 @@ struct CodeImage::Impl {
         return r;
     }
 
-    Val ArgValue(std::int64_t entry, std::int64_t arg, int depth, std::vector<EvidenceStep>& steps) {
+    Val ArgValue(std::int64_t entry, std::int64_t arg, int depth,
+                 std::vector<EvidenceStep>& steps) {
         const auto callers = CallersOf.find(entry);
         if (callers == CallersOf.end() || arg < 4 || arg % 2 != 0)
             return Unknown();
@@ -1355,7 +1366,8 @@ Uses CodeImage::UsesOf(std::int64_t fileOffset, const std::string& reg) {
                 (in.Operands[1].Imm & 0xFFFF) != address || in.Operands[1].Size != 2)
                 continue;
             if (in.Operands[0].Type != Operand::Kind::Reg) {
-                uses.All.push_back({UseKind::Unfollowed, StepOf(in, "read where the walk cannot follow")});
+                uses.All.push_back(
+                    {UseKind::Unfollowed, StepOf(in, "read where the walk cannot follow")});
                 continue;
             }
             if (++sites > 64) {
@@ -1389,18 +1401,22 @@ Uses CodeImage::UsesOf(std::int64_t fileOffset, const std::string& reg) {
                     in.Operands[1].Type == Operand::Kind::Imm) {
                     const std::int64_t c = in.Operands[1].Imm;
                     if (c == 10)
-                        uses.All.push_back({UseKind::TwoDigits, StepOf(in, "compared with 10: a zero put before one digit")});
+                        uses.All.push_back(
+                            {UseKind::TwoDigits,
+                             StepOf(in, "compared with 10: a zero put before one digit")});
                     else if (c == 99 || c == 100)
-                        uses.All.push_back({UseKind::RangeCheck, StepOf(in, "compared with 99 or 100")});
+                        uses.All.push_back(
+                            {UseKind::RangeCheck, StepOf(in, "compared with 99 or 100")});
                     else if (c == 0)
                         uses.All.push_back({UseKind::Harmless, StepOf(in, "compared with 0")});
                     else
-                        uses.All.push_back({UseKind::Compared, StepOf(in, "compared with another value")});
+                        uses.All.push_back(
+                            {UseKind::Compared, StepOf(in, "compared with another value")});
                 } else if (in.Mnemonic == "push") {
                     // Pushed straight from memory: where the routine called takes it.
                     const Insn* call = nullptr;
-                    for (const Insn* n = d.At(in.Plain.Offset + in.Plain.Size); n != nullptr && !call;
-                         n = d.At(n->Plain.Offset + n->Plain.Size)) {
+                    for (const Insn* n = d.At(in.Plain.Offset + in.Plain.Size);
+                         n != nullptr && !call; n = d.At(n->Plain.Offset + n->Plain.Size)) {
                         if (n->Mnemonic == "call" || n->Mnemonic == "lcall")
                             call = n;
                         if (n->Plain.Offset > in.Plain.Offset + 64)
@@ -1424,9 +1440,11 @@ Uses CodeImage::UsesOf(std::int64_t fileOffset, const std::string& reg) {
                         uses.BoundReached = uses.BoundReached || r.Bound;
                     }
                 } else if (in.Mnemonic != "mov" && in.Mnemonic != "cmp") {
-                    uses.All.push_back({UseKind::Arithmetic, StepOf(in, "arithmetic on the stored word")});
+                    uses.All.push_back(
+                        {UseKind::Arithmetic, StepOf(in, "arithmetic on the stored word")});
                 } else if (in.Mnemonic == "cmp") {
-                    uses.All.push_back({UseKind::Compared, StepOf(in, "compared with another value")});
+                    uses.All.push_back(
+                        {UseKind::Compared, StepOf(in, "compared with another value")});
                 }
             }
         }

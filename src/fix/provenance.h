@@ -80,9 +80,9 @@ struct Uses {
 };
 
 struct ProvenanceLimits {
-    int Steps = 60000;         // instructions interpreted per question
-    int RoutineBytes = 6144;   // the longest routine walked
-    int CallDepth = 3;         // routines entered to follow arguments and summaries
+    int Steps = 60000;       // instructions interpreted per question
+    int RoutineBytes = 6144; // the longest routine walked
+    int CallDepth = 3;       // routines entered to follow arguments and summaries
 };
 
 class CodeImage {

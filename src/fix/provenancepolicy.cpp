@@ -36,12 +36,15 @@ private:
                 continue;
             auto it = codes_.find(r.Begin);
             if (it == codes_.end()) {
-                const std::int64_t length = std::min({r.End - r.Begin, MaxCodeBytes, size - r.Begin});
-                std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)), '\0');
-                const bool read = length > 0 && file.Seek(r.Begin) &&
-                                  file.Read(bytes.data(), length) == length;
-                it = codes_.emplace(r.Begin, read ? std::make_unique<CodeImage>(bytes, r.Begin)
-                                                  : nullptr)
+                const std::int64_t length =
+                    std::min({r.End - r.Begin, MaxCodeBytes, size - r.Begin});
+                std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)),
+                                  '\0');
+                const bool read =
+                    length > 0 && file.Seek(r.Begin) && file.Read(bytes.data(), length) == length;
+                it = codes_
+                         .emplace(r.Begin,
+                                  read ? std::make_unique<CodeImage>(bytes, r.Begin) : nullptr)
                          .first;
             }
             return it->second && it->second->Holds(offset) ? it->second.get() : nullptr;

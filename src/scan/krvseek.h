@@ -5,8 +5,8 @@
 // files and what the log says was changed. The work lives with its subsystems: loading in
 // pattern/, the log in log/, the search here in scan/, Undo in commands/.
 
-#include "log/findrec.h"
 #include "fix/fixpolicy.h"
+#include "log/findrec.h"
 #include "log/outputslots.h"
 #include "pattern/patternset.h"
 #include "platform/files.h"

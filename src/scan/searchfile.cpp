@@ -1,5 +1,5 @@
-#include "fix/branchtargets.h"
 #include "exe/exeimage.h"
+#include "fix/branchtargets.h"
 #include "fix/fixguard.h"
 #include "fix/fixpolicy.h"
 #include "log/logfile.h"
@@ -104,8 +104,8 @@ public:
             while (!state_.Ended && (n_ >= refillThreshold_ || Refill())) {
                 std::uint8_t* const window = window_.data();
                 const Instance found =
-                    FindNextInstance(seek_.Patterns->SchemeList, seek_.Patterns->MatchList, window, n_, span_,
-                                     [window, this](std::size_t, const TMMatch& scheme) {
+                    FindNextInstance(seek_.Patterns->SchemeList, seek_.Patterns->MatchList, window,
+                                     n_, span_, [window, this](std::size_t, const TMMatch& scheme) {
                                          return scheme.FindLiteral(window, n_);
                                      });
                 Drop(found.Match == nullptr ? AdvanceOverNothing(n_, span_) : TakeInstance(found));
@@ -221,8 +221,8 @@ private:
             // The record goes to the log before the bytes go to the file: a log that cannot be
             // written leaves the file as it was, never changed without a record.
             LogInstance(state_.FileName, position, foundText,
-                        HexDump(context, p + touched - c, n_ - c), match, seek_,
-                        seek_.Outputs, seek_.Tally.InstancesFound);
+                        HexDump(context, p + touched - c, n_ - c), match, seek_, seek_.Outputs,
+                        seek_.Tally.InstancesFound);
             if (!state_.Handle.Seek(windowStart_ + p) ||
                 state_.Handle.Write(window_.data() + p, touched) != touched) {
                 ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));

@@ -175,8 +175,7 @@ TEST(FixRules, EachRuleProvesOnlyWhatTheCodeShows) {
          std::string("\x90\x90", 2), false, "the 400-year rule is there"},
     };
     for (const auto& c : cases) {
-        const Evidence e =
-            DecideIn(c.code, At(c.code, c.piece), c.length, c.changeAt, c.with);
+        const Evidence e = DecideIn(c.code, At(c.code, c.piece), c.length, c.changeAt, c.with);
         EXPECT_TRUE(e.Decided) << c.name;
         EXPECT_EQ(e.Proven, c.proven) << c.name << ": " << e.Reason;
         EXPECT_FALSE(e.PatternOnly) << c.name;

@@ -406,7 +406,7 @@ TEST(CorpusGrade, FixYesAllRepairsAThirdOfTheBrokenAndMakesNoneWorse) {
         name.resize(std::max<std::size_t>(name.size(), 15), ' ');
         table << name;
         for (std::size_t i = 0; i < std::size(Dates); ++i) {
-            const char* mark = before[i] == right[i]   ? (after[i] == right[i] ? "ok" : "WORSE")
+            const char* mark = before[i] == right[i]  ? (after[i] == right[i] ? "ok" : "WORSE")
                                : after[i] == right[i] ? "mended"
                                                       : "wrong";
             std::string cell = mark;
@@ -415,9 +415,8 @@ TEST(CorpusGrade, FixYesAllRepairsAThirdOfTheBrokenAndMakesNoneWorse) {
         }
         table << GradeName(g) << "\n";
         EXPECT_NE(g, Grade::Worse) << b.fixture << ": " << ReadBytes(log + ".out");
-        ASSERT_LE(Companion("undo --all-files --log '" + log + "' '" + target + "'",
-                            dir / "undo.out"),
-                  1)
+        ASSERT_LE(
+            Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"), 1)
             << ReadBytes(dir / "undo.out");
         EXPECT_EQ(ReadBytes(target), original) << b.fixture << " after undo";
     }
@@ -438,25 +437,27 @@ TEST(CorpusGrade, EachSiteEndsItsLineWithWhatTheCodeShows) {
         const char* program;
         std::vector<std::string> ends;
     } cases[] = {
-        {false, "BIOSCLOCK.COM", {"Modified"}},                           // the clock's yy + 1900
-        {false, "SETDATE.COM", {"Modified"}},                             // to the set-date call
-        {false, "LEAPFULL.COM", {"Modified"}},                            // leap rule, today
+        {false, "BIOSCLOCK.COM", {"Modified"}}, // the clock's yy + 1900
+        {false, "SETDATE.COM", {"Modified"}},   // to the set-date call
+        {false, "LEAPFULL.COM", {"Modified"}},  // leap rule, today
         {false, "LEAPOK.COM", {"not changed: the 400-year rule is there"}},
-        {false, "AGE.COM", {"not changed: origin unknown"}},              // a stored birth year
+        {false, "AGE.COM", {"not changed: origin unknown"}}, // a stored birth year
         {false, "DAYCOUNT.COM", {"not changed: used in arithmetic"}},
         {false, "TEXT19.COM", {"not changed: a literal 19 before the digits"}},
         {false, "SHOWCOUNT.COM", {"Modified", "not changed: used in arithmetic"}},
         {false, "NOWBORN.COM", {"Modified", "not changed: origin unknown"}},
         {false, "EXPFIELD.COM", {"not changed: compared with another value", "Modified"}},
-        {true, "SHOWDATE.COM", {"Modified"}},                             // yy padded with '0'
-        {true, "FIELD.COM", {"Modified"}},                                // yy div 10, mod 10
+        {true, "SHOWDATE.COM", {"Modified"}}, // yy padded with '0'
+        {true, "FIELD.COM", {"Modified"}},    // yy div 10, mod 10
         {true, "YYCHECK.COM", {"not changed: range check only"}},
-        {true, "TWODIGIT.COM", {"Modified"}},                             // Year mod 100 + 1900
-        {true, "BIOSDATE.COM", {"Modified"}},                             // century through Intr
+        {true, "TWODIGIT.COM", {"Modified"}}, // Year mod 100 + 1900
+        {true, "BIOSDATE.COM", {"Modified"}}, // century through Intr
         {true, "LEAPIN.COM", {"Modified"}},
-        {true, "SINCE.COM",
+        {true,
+         "SINCE.COM",
          {"not changed: used in arithmetic", "not changed: not today's two-digit year"}},
-        {true, "MIXED.COM",
+        {true,
+         "MIXED.COM",
          {"Modified", "not changed: used in arithmetic", "Modified", "not changed: origin unknown",
           "not changed: compared with another value", "Modified"}},
     };
@@ -473,7 +474,8 @@ TEST(CorpusGrade, EachSiteEndsItsLineWithWhatTheCodeShows) {
         TempDir dir;
         const std::string target = dir / c.program;
         const std::string log = dir / "KRVFind.Log";
-        ASSERT_NO_FATAL_FAILURE(FixWithCompanion(ReadBinaryFile(dirOf + "/" + c.program), target, log));
+        ASSERT_NO_FATAL_FAILURE(
+            FixWithCompanion(ReadBinaryFile(dirOf + "/" + c.program), target, log));
         std::ifstream out(log + ".out");
         std::vector<std::string> ends;
         for (std::string line; std::getline(out, line);) {
@@ -544,8 +546,8 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
         {"NOWBORN.COM", {"AddAx1900", "AddAx1900"}},
         {"SHOWCOUNT.COM", {"SubAx1900ByAdd", "SubAx1900ByAdd"}},
     };
-    const std::set<std::string> wideOnly = {"FileDateYearShr", "Format19", "CmpAx99",
-                                            "CmpAx100Signed", "Mod100Helper", "MovAlText19"};
+    const std::set<std::string> wideOnly = {"FileDateYearShr", "Format19",     "CmpAx99",
+                                            "CmpAx100Signed",  "Mod100Helper", "MovAlText19"};
     ASSERT_EQ(idioms.size(), CorpusBehaviours().size());
     const PatternNames fixNames = NamesOf(PATTERN_KRV, PATTERN_SAV);
     const PatternNames wideNames = NamesOf(SEARCH_KRV, SEARCH_SAV);

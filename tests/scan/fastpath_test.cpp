@@ -5,11 +5,11 @@
 #include "commands/rundriver.h"
 #include "pattern/patterns.h"
 #include "platform/files.h"
-#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"
 #include "support/tempdir.h"
+#include "support/writefault.h"
 
 #include <algorithm>
 #include <filesystem>

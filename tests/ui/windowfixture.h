@@ -6,11 +6,11 @@
 
 #include "commands/devicereg.h"
 #include "commands/drivec.h"
-#include "ui/application.h"
-#include "ui/mainform.h"
 #include "modalanswerer.h"
 #include "platform/datedevice.h"
 #include "support/tempdir.h"
+#include "ui/application.h"
+#include "ui/mainform.h"
 
 #include <QLineEdit>
 #include <algorithm>
