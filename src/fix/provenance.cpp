@@ -741,6 +741,9 @@ struct CodeImage::Impl {
     void Call(State& s, WalkResult& out, const Insn& in, std::int64_t target,
               const WalkRequest& req) {
         std::vector<Val> args;
+        // A far call pushes CS as well: the routine's first argument is at [BP+6].
+        if (in.Mnemonic == "lcall")
+            args.push_back(Unknown());
         for (std::size_t k = 0; k < 8 && k < s.Stack.size(); ++k)
             args.push_back(s.Stack[s.Stack.size() - 1 - k]);
         out.Calls.push_back({in.Plain.Offset, target, args});
@@ -1263,7 +1266,14 @@ struct CodeImage::Impl {
                 b.Bound = w.Bound;
                 return b;
             }
-            const std::size_t i = static_cast<std::size_t>((arg - 4) / 2);
+            std::size_t i = static_cast<std::size_t>((arg - 4) / 2);
+            // Through a far call the first argument is at [BP+6].
+            const Insn* call = At(site);
+            if (call != nullptr && call->Mnemonic == "lcall") {
+                if (i == 0)
+                    return Unknown();
+                --i;
+            }
             const Val a = i < w.Before->Stack.size()
                               ? w.Before->Stack[w.Before->Stack.size() - 1 - i]
                               : Unknown();

@@ -151,7 +151,8 @@ RunResult RunWithDriver(const std::string& program, const DosDate& date, bool dr
             machine.LoadDriver(ReadBinaryFile(KORVA_SYS_PATH), "C:\\DATEWISE\\KORVA.SYS 1950");
         EXPECT_EQ(init.Status, 0x0100);
     }
-    return machine.RunCom(program);
+    // An MZ program is loaded with its relocations applied, a COM image at 100h.
+    return program.rfind("MZ", 0) == 0 ? machine.RunExe(program) : machine.RunCom(program);
 }
 
 // What each program prints on the four dates, before and after the fix (fixtures/expected.txt,

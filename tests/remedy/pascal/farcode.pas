@@ -54,6 +54,7 @@ begin
 end;
 
 begin
+  FillChar(Work, SizeOf(Work), 0); { the start-up code leaves memory as DOS gave it }
   Busy;
   GetDate(Year, Month, Day, WeekDay);
   Shown := Year - 1900;
