@@ -158,6 +158,7 @@ struct CallEvent {
 
 struct WalkResult {
     std::vector<StoreEvent> GlobalStores;
+    std::set<std::int64_t> Written; // direct addresses written here or in a routine called
     std::vector<std::pair<std::int64_t, std::int64_t>> GlobalClobbers; // [begin, end)
     std::vector<ArgStore> ArgStores;
     std::set<std::int64_t> ArgClobbers;
@@ -492,6 +493,7 @@ struct CodeImage::Impl {
             s.Mem.erase(Key{space, base, off - 1});
         s.Mem[k] = {size, v};
         if (space == 0) {
+            out.Written.insert(off);
             out.GlobalStores.push_back({off, size, v, at});
             if (v.T)
                 out.MarkedGlobals.insert(off);
@@ -779,6 +781,9 @@ struct CodeImage::Impl {
         // again from the image's stores.
         s.Mem = std::move(kept);
         if (!sum) {
+            // A routine not followed may write any direct address: none stays as the walk wrote it.
+            for (auto it = s.Mem.begin(); it != s.Mem.end();)
+                it = std::get<0>(it->first) == 0 ? s.Mem.erase(it) : std::next(it);
             for (const Val& a : args)
                 if (a.K == VK::Const && a.N >= 0x100)
                     out.GlobalClobbers.push_back({a.N, a.N + 64});
@@ -795,6 +800,12 @@ struct CodeImage::Impl {
         } else {
             if (sum->Bound)
                 out.Bound = true;
+            // What the routine writes to direct addresses is read again from the image's stores.
+            for (const std::int64_t a : sum->Written) {
+                out.Written.insert(a);
+                for (std::int64_t k = a - 1; k <= a + 1; ++k)
+                    s.Mem.erase(Key{0, 0, k});
+            }
             for (const ArgStore& st : sum->ArgStores) {
                 const std::size_t i = static_cast<std::size_t>((st.Arg - 4) / 2);
                 if (st.Arg < 4 || i >= args.size())

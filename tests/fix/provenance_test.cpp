@@ -102,6 +102,17 @@ TEST(Provenance, AnAddressWithAStoreOfAnotherOriginIsUnknown) {
     EXPECT_TRUE(code.UsesOf(sub, "ax").Has(UseKind::Arithmetic));
 }
 
+TEST(Provenance, AWordARoutineCalledMayWriteIsReadAgainFromEveryStore) {
+    // main: push bp / mov bp,sp / mov ah,2Ah / int 21h / mov [300h],cx / call clobber /
+    //       mov ax,[300h] / sub ax,1900 / aam / pop bp / ret
+    // clobber: mov ah,0 / int 16h / mov [300h],ax / ret  (a key typed)
+    const std::string code("\x55\x89\xe5\xb4\x2a\xcd\x21\x89\x0e\x00\x03\xe8\x0a\x00\xa1\x00"
+                           "\x03\x2d\x6c\x07\xd4\x0a\x5d\xc3\xb4\x00\xcd\x16\xa3\x00\x03\xc3",
+                           32);
+    CodeImage image(code, 0);
+    EXPECT_EQ(image.OriginOf(At(code, Sub1900), "ax").From, ValueOrigin::Unknown);
+}
+
 TEST(Provenance, AnArgumentHasTheValueEveryCallerPushes) {
     CodeImage code(ArgYear, 0);
     const std::int64_t sub = At(ArgYear, Sub1900);
