@@ -878,6 +878,17 @@ struct CodeImage::Impl {
         WalkResult out;
         out.Returned = Unknown();
         const std::int64_t end = RoutineEnd(entry);
+        // Loop heads: the targets of the routine's backward jumps. Each loop is walked once more
+        // from its head with what its back edge brings, so that a value changed further down the
+        // loop, or marked there, is seen where the loop begins again.
+        std::set<std::int64_t> heads;
+        for (const Insn* i = At(entry); i != nullptr && i->Plain.Offset < end;
+             i = At(i->Plain.Offset + i->Plain.Size))
+            if (i->Plain.RelativeJump && i->Plain.Target < i->Plain.Offset &&
+                i->Plain.Target >= entry)
+                heads.insert(i->Plain.Target);
+        std::map<std::int64_t, State> atHead;
+        std::set<std::int64_t> backDone;
         State s;
         s.Live = true;
         std::map<std::int64_t, State> pending;
@@ -904,9 +915,26 @@ struct CodeImage::Impl {
                 s.Live = true;
                 s.R[BP] = bp;
             }
+            if (heads.count(at) != 0) {
+                const auto h = atHead.find(at);
+                s = h == atHead.end() ? s : Join(h->second, s);
+                atHead[at] = s;
+            }
             if (at == req.StateAt)
-                out.Before = s;
+                out.Before = out.Before ? Join(*out.Before, s) : s;
+            const bool backward = in.Plain.RelativeJump && in.Plain.Target < at &&
+                                  in.Plain.Target >= entry && backDone.insert(at).second;
+            const State atJump = backward ? s : State{};
             Execute(s, out, in, req, pending);
+            if (backward) {
+                // The loop once more, from its head, with the state its back edge brings; what
+                // follows the jump is walked again behind it.
+                if (in.Mnemonic != "jmp")
+                    pending[next] = Join(pending[next], s);
+                s = atJump;
+                next = in.Plain.Target;
+                continue;
+            }
             if (at == req.MarkAt && !req.MarkReg.empty()) {
                 const int w = RegIndex(req.MarkReg);
                 bool high = false;

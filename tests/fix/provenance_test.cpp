@@ -113,6 +113,18 @@ TEST(Provenance, AWordARoutineCalledMayWriteIsReadAgainFromEveryStore) {
     EXPECT_EQ(image.OriginOf(At(code, Sub1900), "ax").From, ValueOrigin::Unknown);
 }
 
+TEST(Provenance, ALoopBringsBackWhatItsEndStores) {
+    // push bp / mov bp,sp / sub sp,2 / mov ah,2Ah / int 21h / mov [bp-2],cx / mov cx,3 /
+    // .top: mov ax,[bp-2] / sub ax,1900 / aam / mov ah,0 / int 16h / mov [bp-2],ax / loop .top /
+    // mov sp,bp / pop bp / ret: the year the first time round, a key typed after that.
+    const std::string code("\x55\x89\xe5\x83\xec\x02\xb4\x2a\xcd\x21\x89\x4e\xfe\xb9\x03\x00"
+                           "\x8b\x46\xfe\x2d\x6c\x07\xd4\x0a\xb4\x00\xcd\x16\x89\x46\xfe\xe2"
+                           "\xef\x89\xec\x5d\xc3",
+                           37);
+    CodeImage image(code, 0);
+    EXPECT_EQ(image.OriginOf(At(code, Sub1900), "ax").From, ValueOrigin::Unknown);
+}
+
 TEST(Provenance, AnArgumentHasTheValueEveryCallerPushes) {
     CodeImage code(ArgYear, 0);
     const std::int64_t sub = At(ArgYear, Sub1900);
