@@ -206,11 +206,13 @@ struct CodeImage::Impl {
     std::map<std::int64_t, Val> GlobalValues;
     std::set<std::int64_t> GlobalsInProgress;
     bool AllWalked = false;
+    bool AllWalkedCut = false; // the walk of every routine stopped at its bound: addresses unknown
+    int StepLimit = 0;
     int Steps = 0;
     bool BoundHit = false;
 
     Impl(std::string bytes, std::int64_t base, ProvenanceLimits limits)
-        : Bytes(std::move(bytes)), Base(base), Limits(limits) {
+        : Bytes(std::move(bytes)), Base(base), Limits(limits), StepLimit(limits.Steps) {
         Code = Decoder.DecodeDetailed(Bytes, Base);
         std::set<std::int64_t> entries{Base};
         for (std::size_t i = 0; i < Code.size(); ++i) {
@@ -285,7 +287,7 @@ struct CodeImage::Impl {
     }
 
     bool Step() {
-        if (++Steps > Limits.Steps) {
+        if (++Steps > StepLimit) {
             BoundHit = true;
             return false;
         }
@@ -780,21 +782,18 @@ struct CodeImage::Impl {
         // again from the image's stores.
         s.Mem = std::move(kept);
         if (!sum) {
-            // A routine not followed may write any direct address: none stays as the walk wrote it.
+            // A routine not followed may write any direct address: none stays as the walk wrote
+            // it. What it gets the address of may be written anywhere near that address.
             for (auto it = s.Mem.begin(); it != s.Mem.end();)
                 it = std::get<0>(it->first) == 0 ? s.Mem.erase(it) : std::next(it);
-            for (const Val& a : args)
-                if (a.K == VK::Const && a.N >= 0x100)
+            for (const Val& a : args) {
+                if (a.K == VK::Const)
                     out.GlobalClobbers.push_back({a.N, a.N + 64});
-            if (target < 0 || req.Depth >= Limits.CallDepth) {
-                // Nothing known of what it does with the addresses it gets.
-                for (const Val& a : args)
-                    if (a.K == VK::Frame)
-                        for (auto it = s.Mem.begin(); it != s.Mem.end();)
-                            it = std::get<0>(it->first) == 1 && std::get<2>(it->first) >= a.N &&
-                                         std::get<2>(it->first) < a.N + 64
-                                     ? s.Mem.erase(it)
-                                     : std::next(it);
+                if (a.K == VK::Arg)
+                    out.ArgClobbers.insert(a.N);
+                if (a.K == VK::Frame)
+                    for (std::int64_t k = a.N; k < a.N + 64; k += 2)
+                        s.Mem[Key{1, 0, k}] = {2, Unknown()};
             }
         } else {
             if (sum->Bound)
@@ -819,6 +818,9 @@ struct CodeImage::Impl {
                     out.GlobalClobbers.push_back({args[i].N, args[i].N + 64});
                 if (a >= 4 && i < args.size() && args[i].K == VK::Arg)
                     out.ArgClobbers.insert(args[i].N);
+                if (a >= 4 && i < args.size() && args[i].K == VK::Frame)
+                    for (std::int64_t k = args[i].N; k < args[i].N + 64; k += 2)
+                        s.Mem[Key{1, 0, k}] = {2, Unknown()};
             }
             if (sum->AnyReturn)
                 s.R[AX] = Substitute(sum->Returned, args);
@@ -1225,13 +1227,27 @@ struct CodeImage::Impl {
 
     // ---- resolving what a walk leaves open ---------------------------------------------------
 
+    // Every routine once, with a budget of its own: a direct address has the value of every store
+    // to it, so one routine left out leaves every address unknown.
     void WalkAll() {
         if (AllWalked)
             return;
         AllWalked = true;
-        for (std::int64_t e : Entries)
-            if (!Summary(e, 0))
-                return;
+        const int steps = Steps, limit = StepLimit;
+        const bool hit = BoundHit;
+        Steps = 0;
+        StepLimit = Limits.ImageSteps;
+        BoundHit = false;
+        for (std::int64_t e : Entries) {
+            const std::shared_ptr<WalkResult> sum = Summary(e, 0);
+            if (!sum || sum->Bound || BoundHit) {
+                AllWalkedCut = true;
+                break;
+            }
+        }
+        Steps = steps;
+        StepLimit = limit;
+        BoundHit = hit;
     }
 
     Val Resolve(const Val& v, std::int64_t entry, int depth, std::vector<EvidenceStep>& steps) {
@@ -1258,6 +1274,12 @@ struct CodeImage::Impl {
         GlobalsInProgress.insert(address);
         WalkAll();
         std::optional<Val> joined;
+        if (AllWalkedCut) {
+            GlobalsInProgress.erase(address);
+            Val b = Unknown();
+            b.Bound = true;
+            return b;
+        }
         bool clobbered = BoundHit;
         std::vector<EvidenceStep> found;
         for (const auto& [entry, sum] : Summaries) {

@@ -81,6 +81,7 @@ struct Uses {
 
 struct ProvenanceLimits {
     int Steps = 60000;       // instructions interpreted per question
+    int ImageSteps = 400000; // for the one walk of every routine that the direct addresses need
     int RoutineBytes = 6144; // the longest routine walked
     int CallDepth = 3;       // routines entered to follow arguments and summaries
 };

@@ -154,6 +154,13 @@ TEST(Provenance, AWalkThatReachesItsBoundKnowsNothing) {
     tight.Steps = 3;
     CodeImage code(ViaGlobal, 0, tight);
     EXPECT_EQ(code.OriginOf(At(ViaGlobal, Sub1900), "ax").From, ValueOrigin::BoundReached);
+    // The walk of every routine that a direct address needs has a bound of its own; cut short,
+    // no store can be ruled out, also for the questions after it.
+    ProvenanceLimits image;
+    image.ImageSteps = 5;
+    CodeImage cut(ViaGlobal, 0, image);
+    for (int question = 0; question < 2; ++question)
+        EXPECT_EQ(cut.OriginOf(At(ViaGlobal, Sub1900), "ax").From, ValueOrigin::BoundReached);
 }
 
 std::string Replaced(const std::string& found, std::size_t at, const std::string& with) {
