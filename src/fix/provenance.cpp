@@ -197,6 +197,8 @@ struct CodeImage::Impl {
     exe::Disassembler Decoder;
     std::vector<Insn> Code;                    // the linear sweep
     std::map<std::int64_t, std::size_t> Index; // file offset -> Code index
+    // Direct address -> the sweep's instructions with a memory operand at it (no base, no index).
+    std::map<std::int64_t, std::vector<std::size_t>> DirectRefs;
     // Instructions decoded where the sweep went out of step (data between routines).
     mutable std::map<std::int64_t, std::optional<Insn>> Apart;
     std::vector<std::int64_t> Entries;                           // sorted
@@ -218,6 +220,11 @@ struct CodeImage::Impl {
         for (std::size_t i = 0; i < Code.size(); ++i) {
             const Insn& in = Code[i];
             Index[in.Plain.Offset] = i;
+            for (const Operand& op : in.Operands)
+                if (op.Type == Operand::Kind::Mem && op.Base.empty() && op.Index.empty()) {
+                    DirectRefs[op.Imm & 0xFFFF].push_back(i);
+                    break;
+                }
             if (in.Plain.RelativeCall && Holds(in.Plain.Target)) {
                 entries.insert(in.Plain.Target);
                 CallersOf[in.Plain.Target].push_back(in.Plain.Offset);
@@ -1430,7 +1437,10 @@ Uses CodeImage::UsesOf(std::int64_t fileOffset, const std::string& reg) {
         todo.pop_back();
         if (!done.insert(address).second)
             continue;
-        for (const Insn& in : d.Code) {
+        const auto refs = d.DirectRefs.find(address);
+        static const std::vector<std::size_t> none;
+        for (const std::size_t ref : refs == d.DirectRefs.end() ? none : refs->second) {
+            const Insn& in = d.Code[ref];
             if (in.Operands.size() < 2 || in.Operands[1].Type != Operand::Kind::Mem ||
                 !in.Operands[1].Base.empty() || !in.Operands[1].Index.empty() ||
                 (in.Operands[1].Imm & 0xFFFF) != address || in.Operands[1].Size != 2)
@@ -1461,7 +1471,8 @@ Uses CodeImage::UsesOf(std::int64_t fileOffset, const std::string& reg) {
             todo.insert(todo.end(), r.MarkedGlobals.begin(), r.MarkedGlobals.end());
         }
         // Compares and pushes of the memory word itself.
-        for (const Insn& in : d.Code) {
+        for (const std::size_t ref : refs == d.DirectRefs.end() ? none : refs->second) {
+            const Insn& in = d.Code[ref];
             for (std::size_t k = 0; k < in.Operands.size(); ++k) {
                 const Operand& op = in.Operands[k];
                 if (op.Type != Operand::Kind::Mem || !op.Base.empty() || !op.Index.empty() ||
