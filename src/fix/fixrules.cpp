@@ -118,7 +118,9 @@ void AddUses(Evidence& e, const Uses& uses) {
 // Rule 1. A year - 1900 (SUB of 1900, or ADD of -1900 as C compilers write it) whose input is
 // today's full year and whose every reader renders two digits: fix (INT 81h: the year's last two
 // digits). Why safe: today's year is 1980..2099, so the original value is 80..199; every reader
-// shows it as two digits (AAM, a division by 10, a zero put before a single digit), which was
+// shows it as two digits (AAM, a division by 10 whose digits get '0' added or are written in
+// decimal, a zero put before a single digit; a digit that goes on into arithmetic, such as a
+// decade times 10, is no rendering), which was
 // right for 80..99 and is the same after the fix (the driver gives 80..99 back for 1980..1999),
 // and shows "00".."99" where it showed "100".."199". A reader that does arithmetic (a day count,
 // an age, an expiry compare) needs the count and is wrong with two digits: report only. A compare

@@ -29,6 +29,7 @@ struct Val {
     DateForm F = DateForm::Other;
     int Hi = -1, Lo = -1; // Unknown: the bytes known to be constant
     bool T = false;       // the marked value whose uses are followed
+    bool D = false;       // a decimal digit of the marked value (its quotient or rest by 10)
     std::int64_t At = -1; // where a date value was made
     bool Bound = false;   // the walk that made it stopped at its bound
 
@@ -43,6 +44,13 @@ Val Unknown(bool t = false) {
     v.T = t;
     return v;
 }
+// A digit of the marked value: what a division by 10 leaves of it.
+Val Digit() {
+    Val v;
+    v.D = true;
+    return v;
+}
+
 Val Const(std::int64_t n) {
     Val v;
     v.K = VK::Const;
@@ -61,6 +69,7 @@ Val Date(ValueOrigin o, DateForm f, std::int64_t at) {
 Val Join(const Val& a, const Val& b) {
     Val r = a.Same(b) ? a : Unknown();
     r.T = a.T || b.T;
+    r.D = a.D || b.D;
     r.Bound = a.Bound || b.Bound;
     return r;
 }
@@ -407,6 +416,7 @@ struct CodeImage::Impl {
         if (r.K == VK::Date)
             r.F = DateForm::Other;
         r.T = v.T;
+        r.D = v.D;
         return r;
     }
     static Val HighByte(const Val& v) {
@@ -423,6 +433,7 @@ struct CodeImage::Impl {
         if (r.K == VK::Date)
             r.F = DateForm::Other;
         r.T = v.T;
+        r.D = v.D;
         return r;
     }
 
@@ -759,6 +770,15 @@ struct CodeImage::Impl {
         out.Calls.push_back({in.Plain.Offset, target, args});
         // A marked argument: where the routine called takes it.
         for (std::size_t k = 0; k < args.size(); ++k) {
+            if (args[k].D && !args[k].T) {
+                // A digit handed to a routine that writes numbers in decimal is shown.
+                if (target >= 0 && WritesDecimal(target, 3))
+                    out.Uses.push_back(
+                        {UseKind::TwoDigits, StepOf(in, "a digit written in decimal")});
+                else
+                    out.Uses.push_back({UseKind::Passed, StepOf(in, "a digit passed on")});
+                continue;
+            }
             if (!args[k].T)
                 continue;
             if (target < 0 || req.Depth >= Limits.CallDepth) {
@@ -1068,7 +1088,7 @@ struct CodeImage::Impl {
             return;
         }
         if (m == "ret" || m == "retf" || m == "iret") {
-            if (s.R[AX].T)
+            if (s.R[AX].T || s.R[AX].D)
                 use(UseKind::Returned, "returned to the caller");
             out.Returned = out.AnyReturn ? Join(out.Returned, s.R[AX]) : s.R[AX];
             out.AnyReturn = true;
@@ -1088,7 +1108,9 @@ struct CodeImage::Impl {
         }
         if (m == "cmp" && ops.size() == 2) {
             const Val a = src(0), b = src(1);
-            if (a.T || b.T) {
+            if (a.D || b.D) {
+                use(UseKind::Compared, "a digit compared");
+            } else if (a.T || b.T) {
                 const Val& other = a.T ? b : a;
                 if (other.K == VK::Const && other.N == 10)
                     use(UseKind::TwoDigits, "compared with 10: a zero put before one digit");
@@ -1124,12 +1146,20 @@ struct CodeImage::Impl {
             const Val d = src(0);
             const bool word = ops[0].Size != 1;
             const Val n = s.R[AX];
-            if (n.T || (word && s.R[DX].T)) {
-                if (d.K == VK::Const && d.N == 10)
-                    use(UseKind::TwoDigits, "divided by 10: two digits");
-                else
-                    use(UseKind::Arithmetic, "divided");
+            const bool marked = n.T || (word && s.R[DX].T);
+            if (marked && d.K == VK::Const && d.N == 10) {
+                // Quotient and rest are its digits: what becomes of them decides.
+                use(UseKind::Harmless, "divided by 10 into digits");
+                if (word) {
+                    s.R[AX] = Digit();
+                    s.R[DX] = Digit();
+                } else {
+                    s.R[AX] = Digit(); // AL the quotient, AH the rest
+                }
+                return;
             }
+            if (marked)
+                use(UseKind::Arithmetic, "divided");
             if (word && d.K == VK::Const && d.N == 100 && n.K == VK::Date &&
                 n.F == DateForm::FullYear) {
                 Val r = n;
@@ -1149,10 +1179,17 @@ struct CodeImage::Impl {
             const Val b = ops.size() == 3 ? src(2) : ops.size() == 2 ? src(1) : src(0);
             const bool tenth = (a.T && b.K == VK::Const && b.N == 0xCCCD) ||
                                (b.T && a.K == VK::Const && a.N == 0xCCCD);
-            if (tenth)
-                use(UseKind::TwoDigits, "divided by 10 (by its reciprocal): two digits");
-            else if (a.T || b.T)
+            if (tenth) {
+                // DX the quotient by 10 (times 8, shifted back next): a digit.
+                use(UseKind::Harmless, "divided by 10 (by its reciprocal) into digits");
+                s.R[AX] = Unknown();
+                s.R[DX] = Digit();
+                return;
+            }
+            if (a.T || b.T)
                 use(UseKind::Arithmetic, "multiplied");
+            if (a.D || b.D)
+                use(UseKind::Arithmetic, "arithmetic on a digit");
             Val r = Unknown();
             const bool digits = (ClockDigits(a) && b.K == VK::Const && b.N == 10) ||
                                 (ClockDigits(b) && a.K == VK::Const && a.N == 10);
@@ -1184,13 +1221,23 @@ struct CodeImage::Impl {
                     use(UseKind::Expanded, "1900 added back");
                 else
                     use(UseKind::Arithmetic, "arithmetic");
+            } else if (a.D || b.D) {
+                const Val& other = a.D ? b : a;
+                if ((m == "add" || m == "or") && other.K == VK::Const && other.N == '0') {
+                    use(UseKind::TwoDigits, "'0' added to a digit: shown as two digits");
+                } else if ((m == "shr" || m == "sar" || m == "and") && a.D && b.K == VK::Const) {
+                    Write(s, out, ops[0], Digit(), in); // still the digit
+                    return;
+                } else {
+                    use(UseKind::Arithmetic, "arithmetic on a digit");
+                }
             }
             Write(s, out, ops[0], Arith(m, a, b), in);
             return;
         }
         if ((m == "inc" || m == "dec" || m == "neg" || m == "not") && ops.size() == 1) {
             const Val a = src(0);
-            if (a.T)
+            if (a.T || a.D)
                 use(UseKind::Arithmetic, "arithmetic");
             Write(s, out, ops[0],
                   a.K == VK::Const ? Arith(m == "inc" ? "add" : "sub", a, Const(1)) : Unknown(),
@@ -1204,7 +1251,8 @@ struct CodeImage::Impl {
         // the walk does not follow.
         bool marked = false;
         for (const Operand& op : ops)
-            marked = marked || (op.Type != Operand::Kind::Imm && Read(s, op, req).T);
+            marked = marked ||
+                     (op.Type != Operand::Kind::Imm && (Read(s, op, req).T || Read(s, op, req).D));
         if (marked || (m.find("movs") != std::string::npos && s.R[6].T) ||
             (m.find("stos") != std::string::npos && s.R[AX].T))
             use(UseKind::Unfollowed, "an instruction the walk does not follow");

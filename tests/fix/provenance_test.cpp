@@ -24,11 +24,11 @@ const std::string Direct("\xb4\x2a\xcd\x21\x89\xc8\x2d\x6c\x07\xd4\x0a\xc3", 12)
 // getyear: mov ah,2Ah / int 21h / mov [300h],cx / ret
 // cut:     push bp / mov bp,sp / call getyear / mov ax,[300h] / sub ax,1900 / mov [302h],ax /
 //          xor ax,ax / pop bp / ret
-// show:    push bp / mov bp,sp / mov ax,[302h] / mov bl,10 / div bl / pop bp / ret
+// show:    push bp / mov bp,sp / mov ax,[302h] / mov bl,10 / div bl / add al,'0' / pop bp / ret
 const std::string ViaGlobal("\xb4\x2a\xcd\x21\x89\x0e\x00\x03\xc3\x55\x89\xe5\xe8\xf1\xff\xa1\x00"
                             "\x03\x2d\x6c\x07\xa3\x02\x03\x31\xc0\x5d\xc3\x55\x89\xe5\xa1\x02\x03"
-                            "\xb3\x0a\xf6\xf3\x5d\xc3",
-                            40);
+                            "\xb3\x0a\xf6\xf3\x04\x30\x5d\xc3",
+                            42);
 
 // One routine stores today's year to [300h], another a key typed (INT 16h); the year - 1900 of
 // [300h] is multiplied by 365.
@@ -45,11 +45,11 @@ const std::string SetDate("\x55\x89\xe5\x8b\x46\x04\x89\xc1\x81\xc1\x6c\x07\xb6\
 
 // main: push bp / mov bp,sp / mov ah,2Ah / int 21h / push cx / call cut / pop bp / ret
 // cut:  push bp / mov bp,sp / mov ax,[bp+4] / sub ax,1900 / cmp ax,10 / jae .two / mov dl,'0' /
-//       .two: mov bl,10 / div bl / pop bp / ret 2
+//       .two: mov bl,10 / div bl / add al,'0' / pop bp / ret 2
 const std::string ArgYear("\x55\x89\xe5\xb4\x2a\xcd\x21\x51\xe8\x02\x00\x5d\xc3\x55\x89\xe5\x8b"
-                          "\x46\x04\x2d\x6c\x07\x83\xf8\x0a\x73\x02\xb2\x30\xb3\x0a\xf6\xf3\x5d"
-                          "\xc2\x02\x00",
-                          37);
+                          "\x46\x04\x2d\x6c\x07\x83\xf8\x0a\x73\x02\xb2\x30\xb3\x0a\xf6\xf3\x04"
+                          "\x30\x5d\xc2\x02\x00",
+                          39);
 
 // push bp / mov bp,sp / mov ah,4 / int 1Ah / mov al,cl / xor ah,ah / mov dl,al / and dl,0Fh /
 // shr al,1 (four times) / mov bl,10 / mul bl / add al,dl / add ax,1900 / pop bp / ret
@@ -232,6 +232,17 @@ TEST(FixRules, AnIdiomNoRuleKnowsIsLeftToItsPatternFile) {
     const Evidence e = DecideIn(code, 0, 3, 1, std::string("\x6e", 1));
     EXPECT_TRUE(e.Proven);
     EXPECT_TRUE(e.PatternOnly);
+}
+
+TEST(FixRules, DigitsThatGoOnIntoArithmeticAreNoProof) {
+    // mov ah,2Ah / int 21h / mov ax,cx / sub ax,1900 / mov bl,10 / div bl / mul bl /
+    // add ax,1900 / ret: the decade, (year - 1900) / 10 * 10 + 1900, which is right with 100.
+    const std::string code("\xb4\x2a\xcd\x21\x89\xc8\x2d\x6c\x07\xb3\x0a\xf6\xf3\xf6\xe3\x05"
+                           "\x6c\x07\xc3",
+                           19);
+    const Evidence e = DecideIn(code, 6, 3, 0, Int81Nop);
+    EXPECT_FALSE(e.Proven);
+    EXPECT_EQ(e.Reason, "used in arithmetic");
 }
 
 TEST(FixRules, ACandidateThatChangesNothingIsNone) {
