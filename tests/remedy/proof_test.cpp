@@ -381,7 +381,7 @@ TEST(CorpusGrade, FixYesAllRepairsAThirdOfTheBrokenAndMakesNoneWorse) {
         GTEST_SKIP() << "no compiler corpus is built";
     std::map<Grade, int> counts;
     std::ostringstream table;
-    table << "program        " << DateText(Dates[0]) << " " << DateText(Dates[1]) << " "
+    table << "program         " << DateText(Dates[0]) << " " << DateText(Dates[1]) << " "
           << DateText(Dates[2]) << " " << DateText(Dates[3]) << "  grade\n";
     for (const Behaviour& b : programs) {
         ASSERT_FALSE(b.right[0].empty()) << b.fixture << " has no right outputs";
@@ -404,7 +404,7 @@ TEST(CorpusGrade, FixYesAllRepairsAThirdOfTheBrokenAndMakesNoneWorse) {
         ++counts[g];
         std::string name = b.dir == CORPUS_DIR ? "C " : "P ";
         name += b.fixture;
-        name.resize(std::max<std::size_t>(name.size(), 15), ' ');
+        name.resize(std::max<std::size_t>(name.size() + 1, 16), ' ');
         table << name;
         for (std::size_t i = 0; i < std::size(Dates); ++i) {
             const char* mark = before[i] == right[i]  ? (after[i] == right[i] ? "ok" : "WORSE")
