@@ -296,13 +296,20 @@ private:
                InstanceReport& report) {
         const std::string found(reinterpret_cast<const char*>(window_.data() + p),
                                 static_cast<std::size_t>(touched));
-        std::string candidate = found;
-        match.ApplyReplacement(reinterpret_cast<std::uint8_t*>(candidate.data()), touched, 0,
-                               frame);
-        if (candidate == found) {
+        // A candidate the report already holds (the pattern library's) is judged as it is.
+        std::string candidate = report.Offer.ReplacementBytes;
+        if (candidate.empty()) {
+            candidate = found;
+            match.ApplyReplacement(reinterpret_cast<std::uint8_t*>(candidate.data()), touched, 0,
+                                   frame);
+            if (candidate == found) {
+                return;
+            }
+            report.Offer.ReplacementBytes = candidate;
+        }
+        if (candidate.size() != found.size() || candidate == found) {
             return;
         }
-        report.Offer.ReplacementBytes = candidate;
         const std::int64_t at = windowStart_ + p;
         if (!seek_.Policy || !Image().IsCode16(at, touched)) {
             report.Offer.Why.Reason = seek_.Policy ? "not 16-bit code" : "";
