@@ -1,6 +1,7 @@
 #include "commands/rundriver.h"
 
 #include "commands/paths.h"
+#include "fix/provenancepolicy.h"
 #include "log/attrjournal.h"
 #include "log/journal.h"
 #include "log/logfile.h"
@@ -107,6 +108,9 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     seek.LoadPatterns(patternFile, PatternSourceOf(patternFile));
     seek.Options.ModifyAll = fix;
     seek.Options.AskEach = fix;
+    // Every candidate is judged by the code around it, in a search for the evidence it shows, in
+    // a Fix for whether it is written.
+    seek.Policy = fix::MakeProvenancePolicy();
     seek.Options.BackupFiles = options.BackupModified;
     if (options.OverwriteLog && FileExists(options.LogFile)) {
         AskOverwriteLog(seek, options.LogFile);

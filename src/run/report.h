@@ -3,6 +3,8 @@
 // What a run decided about each instance and each restored record, handed to the display as it
 // happens, so that a display can keep a structured account next to the message area.
 
+#include "run/evidence.h"
+
 #include <cstdint>
 #include <string>
 
@@ -29,6 +31,9 @@ struct InstanceReport {
     std::string FileFormat; // what kind of executable the file is; empty while unknown
     InstanceOutcome Outcome = InstanceOutcome::Reported;
     std::string Reason; // a few words on the outcome
+    // The pattern's same-length replacement as a candidate, with what the code around the
+    // instance shows of it; ReplacementBytes empty where the idiom has none.
+    Candidate Offer;
 };
 
 struct RestoreReport {

@@ -1,6 +1,7 @@
-#include "fix/branchtargets.h"
 #include "exe/exeimage.h"
+#include "fix/branchtargets.h"
 #include "fix/fixguard.h"
+#include "fix/fixpolicy.h"
 #include "log/logfile.h"
 #include "log/safename.h"
 #include "run/output.h"
@@ -13,6 +14,7 @@
 #include "scan/windowrules.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -103,8 +105,8 @@ public:
             while (!state_.Ended && (n_ >= refillThreshold_ || Refill())) {
                 std::uint8_t* const window = window_.data();
                 const Instance found =
-                    FindNextInstance(seek_.Patterns->SchemeList, seek_.Patterns->MatchList, window, n_, span_,
-                                     [window, this](std::size_t, const TMMatch& scheme) {
+                    FindNextInstance(seek_.Patterns->SchemeList, seek_.Patterns->MatchList, window,
+                                     n_, span_, [window, this](std::size_t, const TMMatch& scheme) {
                                          return scheme.FindLiteral(window, n_);
                                      });
                 Drop(found.Match == nullptr ? AdvanceOverNothing(n_, span_) : TakeInstance(found));
@@ -189,10 +191,16 @@ private:
 
         report.FileFormat = FormatName(Image().Format());
         const bool nameCarried = LogCanCarry(state_.FileName);
-        const FixRefusal refusal = nameCarried && (seek_.Options.AskEach || seek_.Options.ModifyAll)
+        const bool fixRun = seek_.Options.AskEach || seek_.Options.ModifyAll;
+        const FixRefusal refusal = nameCarried && fixRun
                                        ? Refusal(match, found.Frame, p, touched, report)
                                        : FixRefusal::None;
-        const bool agreed = nameCarried && refusal == FixRefusal::None &&
+        Judge(match, found.Frame, p, touched, report);
+        // A candidate the code does not prove stays report-only: the do-no-harm checks above
+        // keep a program from breaking, the proof keeps it right on every date.
+        const bool unproven = fixRun && refusal == FixRefusal::None && seek_.Policy &&
+                              !report.Offer.ReplacementBytes.empty() && !report.Offer.Why.Proven;
+        const bool agreed = nameCarried && refusal == FixRefusal::None && !unproven &&
                             seek_.AskModify(state_.FileName, position, &report);
         if (!nameCarried) {
             // Its record could break the log or forge one: found and shown, never logged or
@@ -214,8 +222,8 @@ private:
             // The record goes to the log before the bytes go to the file: a log that cannot be
             // written leaves the file as it was, never changed without a record.
             LogInstance(state_.FileName, position, foundText,
-                        HexDump(context, p + touched - c, n_ - c), match, seek_,
-                        seek_.Outputs, seek_.Tally.InstancesFound);
+                        HexDump(context, p + touched - c, n_ - c), match, seek_, seek_.Outputs,
+                        seek_.Tally.InstancesFound);
             if (!state_.Handle.Seek(windowStart_ + p) ||
                 state_.Handle.Write(window_.data() + p, touched) != touched) {
                 ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
@@ -228,9 +236,13 @@ private:
             ReportInstance(seek_, Decided(report, InstanceOutcome::Changed, "changed"));
         } else if (!state_.Ended) {
             LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
-                        seek_.Outputs, seek_.Tally.InstancesFound, RefusalNote(refusal));
+                        seek_.Outputs, seek_.Tally.InstancesFound,
+                        unproven ? " not changed: " + report.Offer.Why.Reason
+                                 : RefusalNote(refusal));
             if (refusal != FixRefusal::None) {
                 Decided(report, InstanceOutcome::NotChanged, RefusalReason(refusal));
+            } else if (unproven) {
+                Decided(report, InstanceOutcome::NotChanged, report.Offer.Why.Reason);
             } else if (agreed) {
                 Decided(report, InstanceOutcome::NotChanged, state_.NotWritableReason);
             }
@@ -277,6 +289,38 @@ private:
         }
         return branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(), at, touched, found,
                                      written);
+    }
+
+    // The pattern's replacement as a candidate, with what the code shows of it: only where the
+    // replacement changes a byte and every matched byte is 16-bit code.
+    void Judge(const TMMatch& match, const MatchFrame& frame, int p, int touched,
+               InstanceReport& report) {
+        const std::string found(reinterpret_cast<const char*>(window_.data() + p),
+                                static_cast<std::size_t>(touched));
+        // A candidate the report already holds (the pattern library's) is judged as it is.
+        std::string candidate = report.Offer.ReplacementBytes;
+        if (candidate.empty()) {
+            candidate = found;
+            match.ApplyReplacement(reinterpret_cast<std::uint8_t*>(candidate.data()), touched, 0,
+                                   frame);
+            if (candidate == found) {
+                return;
+            }
+            report.Offer.ReplacementBytes = candidate;
+        }
+        if (candidate.size() != found.size() || candidate == found) {
+            return;
+        }
+        const std::int64_t at = windowStart_ + p;
+        if (!seek_.Policy || !Image().IsCode16(at, touched)) {
+            report.Offer.Why.Reason = seek_.Policy ? "not 16-bit code" : "";
+            return;
+        }
+        if (!judge_) {
+            judge_ = seek_.Policy->ForFile();
+        }
+        report.Offer.Why =
+            judge_->Judge(state_.Handle, state_.Entry.Size, Image(), at, found, candidate);
     }
 
     static InstanceReport& Decided(InstanceReport& report, InstanceOutcome outcome,
@@ -327,6 +371,7 @@ private:
     bool changed_ = false;
     std::optional<ExeImage> image_;
     std::optional<BranchTargets> branchTargets_; // made where a fix is first checked
+    std::unique_ptr<FileJudge> judge_;           // made where a candidate is first judged
 };
 
 } // namespace

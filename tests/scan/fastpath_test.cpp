@@ -5,11 +5,11 @@
 #include "commands/rundriver.h"
 #include "pattern/patterns.h"
 #include "platform/files.h"
-#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"
 #include "support/tempdir.h"
+#include "support/writefault.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -341,15 +341,17 @@ Tree Crowd(int files) {
     for (int i = 0; i < files; ++i) {
         std::string bytes(3000 + static_cast<std::size_t>(i) * 517, 'A');
         for (int k = 0; k < i % 3; ++k) {
-            bytes.replace(100 + static_cast<std::size_t>(k) * 1200, 3, "\x2D\x6C\x07");
+            bytes.replace(100 + static_cast<std::size_t>(k) * 1200, 3, "\x2D\x6D\x07");
         }
         tree["D" + std::to_string(i % 4) + "/F" + std::to_string(100 + i) + ".COM"] = bytes;
     }
     return tree;
 }
 
+// SUB AX,1901: an idiom no fix rule knows, so the pattern file alone decides, as a user's own
+// pattern file does (SUB AX,1900 in code that shows no date call is never proven).
 const std::string SubPatterns =
-    PatternFile({"@ 0", "2D 6C 07", "# SUB1900", "2D 6C 07", "CD 81 90"});
+    PatternFile({"@ 0", "2D 6D 07", "# SUB1901", "2D 6D 07", "CD 81 90"});
 
 TEST(ParallelWriter, AFixAsksAndRewritesFileByFileInTheWalksOrder) {
     const Script answers = [](ScriptedQuestions& questions, TKRVSeek&) {
