@@ -55,7 +55,11 @@ std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view m
     if (levels == 0) {
         return sum;
     }
-    for (const FileInfo& entry : dir.List("*.*", faDirectory, error)) {
+    const std::vector<FileInfo> directories = dir.List("*.*", faDirectory, error);
+    if (error != 0) {
+        reportDirectory(dir.Path(), SystemReason(error)); // its subtree is not searched
+    }
+    for (const FileInfo& entry : directories) {
         if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
             const std::string subdirectory = dir.Path() + entry.Name + PathDelim;
             if (seek.StatusDue()) {
