@@ -142,8 +142,12 @@ void UndoFromLog(TKRVSeek& seek, const RunOptions& options, const std::string& s
     // Held while Undo reads and applies the log: no Fix appends to it meanwhile.
     const File lock = LockJournalForReading(options.LogFile);
     LoadFindRecs(seek, options.LogFile);
-    seek.InterruptedFiles = LoadInterruptedFiles(options.LogFile);
+    CompanionClaims claims = LoadInterruptedFiles(seek, options.LogFile,
+                                                  lock.IsOpen() ? lock.Size() : 0,
+                                                  IndexFindRecs(seek.FindRecList));
+    seek.InterruptedFiles = std::move(claims.Files);
     UndoAll(scanPath, seek);
+    seek.UnreadableEntries += claims.Refused; // a companion that the log does not bear out
     if (showResult) {
         showResult();
     }

@@ -38,6 +38,7 @@ bool TextReader::Fill() {
     }
     begin_ = 0;
     end_ = static_cast<std::size_t>(got);
+    filled_ += got;
     return end_ > 0;
 }
 

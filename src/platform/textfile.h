@@ -26,6 +26,8 @@ public:
     // Lines read so far, counting from 1: the number of the line read last.
     std::size_t LineNumber() const { return lineNumber_; }
     const std::string& Path() const { return path_; }
+    // Bytes of the file taken so far: where the next line begins.
+    std::int64_t Offset() const { return filled_ - static_cast<std::int64_t>(end_ - begin_); }
 
 private:
     bool Fill(); // false at the end of the file
@@ -35,6 +37,7 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::size_t lineNumber_ = 0;
+    std::int64_t filled_ = 0; // bytes read from the file
     bool lastLineCut_ = false;
 };
 

@@ -333,7 +333,12 @@ class FullLogTest : public EarlyEndTest, public ::testing::WithParamInterface<st
 TEST_P(FullLogTest, FullLogEndsTheCommandWithEveryChangeRecorded) {
     testhooks::LimitWrites(options.LogFile, GetParam());
     const RunOutcome outcome = Run(ScanCommand::Fix, tree.Path());
-    EXPECT_TRUE(outcome.error == "Log File  Write Error" || outcome.error == "File  Write Error")
+    // The message the program always gave, then the file and the system's reason.
+    EXPECT_TRUE(outcome.error == "Log File  Write Error: \"" + options.LogFile +
+                                     "\": No space left on device" ||
+                outcome.error == "Log File  Write Error: \"" + options.LogFile +
+                                     ".Attrib\": No space left on device" ||
+                outcome.error.starts_with("File  Write Error: "))
         << outcome.error;
     EXPECT_FALSE(outcome.resultShown);
     EXPECT_TRUE(HasMessageStarting("               "));
