@@ -1,5 +1,6 @@
 #include "cli/clirun.h"
 
+#include "app/paths.h"
 #include "app/rundriver.h"
 #include "cli/cliargs.h"
 #include "cli/exitstatus.h"
@@ -216,6 +217,14 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
         return UsageError(parsed.Error);
     }
     const Invocation& run = *parsed.Run;
+    // Fix keeps COPYFILE.BAT in the data folder, and both keep the log there unless told
+    // otherwise: without a folder of the user's own they do not run.
+    const bool defaultLog = run.Options.LogFile == JoinPath(dataDir, "KRVFind.Log");
+    if (dataDir.empty() && (run.Command == ScanCommand::Fix ||
+                            (run.Command == ScanCommand::Undo && defaultLog))) {
+        std::fprintf(stderr, "datewise-cli: %s\n", NoUserDataDirMessage().c_str());
+        return 2;
+    }
     std::vector<std::string> targets;
     if (!GatherTargets(run, targets)) {
         return 2;

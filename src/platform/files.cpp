@@ -267,6 +267,12 @@ File File::OpenOwn(const std::string& path, OwnAccess access) {
     return File(-1, NotOwnFileError, path);
 }
 
+File File::CreateExclusive(const std::string& path) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return File(fd, fd < 0 ? errno : 0, path);
+}
+
 File File::Create(const std::string& path, Links links) {
     const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);

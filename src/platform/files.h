@@ -83,6 +83,9 @@ public:
     // NotRegularFileError). Create empties an existing file.
     static File Open(const std::string& path, Mode mode, Links links = Links::Follow);
     static File Create(const std::string& path, Links links = Links::Follow);
+    // A new file of mode 0600 that did not exist before: never through a link, never over a file
+    // (EEXIST then).
+    static File CreateExclusive(const std::string& path);
     // For reading and appending; every write goes to the end, also beside another writer.
     static File OpenAppend(const std::string& path);
     // A file the run keeps for itself, never through a link. An existing one only when it is a

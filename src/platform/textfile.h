@@ -45,9 +45,11 @@ private:
 [[noreturn]] void RaiseInOutError(const std::string& what, const std::string& path, int error);
 
 // Writes the lines, each followed by CR LF, creating or replacing the file. The text goes first to
-// the sibling path + ".new", which then takes the place of the file (keeping its permissions), so
-// a failed write (a full disk) leaves the old file whole. Throws EInOutError naming the path when
-// the file cannot be written completely.
+// the sibling path + ".new" (or ".new1" ... where that name is taken), created new and never
+// through a link, which then takes the place of the file (keeping its permissions; a new file gets
+// 0600), so a failed write (a full disk) leaves the old file whole. Only a regular file of the
+// user's own with no other name is replaced. Throws EInOutError naming the path when the file
+// cannot be written completely.
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 // The same safe replacement for bytes as they are.
