@@ -146,7 +146,15 @@ void UndoFromLog(TKRVSeek& seek, const RunOptions& options, const std::string& s
                                                   lock.IsOpen() ? lock.Size() : 0,
                                                   IndexFindRecs(seek.FindRecList));
     seek.InterruptedFiles = std::move(claims.Files);
-    UndoAll(scanPath, seek);
+    // Undo's own changes of modes and times go into the companion first, as Fix's do.
+    seek.Outputs.Attributes.TryOpen(options.LogFile, seek.Outputs.Own, lock);
+    try {
+        UndoAll(scanPath, seek);
+    } catch (...) {
+        seek.Outputs.Attributes.Close();
+        throw;
+    }
+    seek.Outputs.Attributes.Close();
     seek.UnreadableEntries += claims.Refused; // a companion that the log does not bear out
     if (showResult) {
         showResult();

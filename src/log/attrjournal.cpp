@@ -3,6 +3,7 @@
 #include "log/journal.h"
 #include "log/logfile.h"
 #include "log/safename.h"
+#include "platform/exceptions.h"
 #include "platform/textfile.h"
 #include "run/output.h"
 
@@ -24,10 +25,14 @@ constexpr std::string_view DoneMark = "Done ";
 
 // A line is the path and at most this much more; a longer one was not written by a run.
 constexpr std::size_t MaxLineLength = 64 * 1024;
-// Each claim goes with at least one log record of its file, which is longer than the claim's two
-// lines are together by less than this: a companion larger than the bound is no run's.
-constexpr std::int64_t CompanionPerLogByte = 4;
-constexpr std::int64_t CompanionSlack = 64 * 1024;
+// A Fix writes two lines for a file with at least one log record of it, about as long; an Undo
+// two more for each file it undoes. A companion larger than this bound is no run's (it would take
+// more than a dozen Undos of the whole log); it is not read.
+constexpr std::int64_t CompanionPerLogByte = 16;
+constexpr std::int64_t CompanionFloor = std::int64_t{64} << 20;
+// A run killed before its first record of a file leaves one claim without records: one per kill.
+// More than this are no runs'; they are refused rather than kept.
+constexpr std::size_t MaxClaimsWithoutRecords = 1024;
 constexpr std::size_t ReadChunk = 64 * 1024;
 
 // Reads a number that must be followed by `then`; advances p past both.
@@ -137,6 +142,16 @@ void AttrJournal::Append(const std::string& line) {
     }
 }
 
+bool AttrJournal::TryOpen(const std::string& logPath, OwnFiles& own, const File& log) {
+    try {
+        Open(logPath, own, log);
+    } catch (const Exception&) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
 void AttrJournal::Open(const std::string& logPath, OwnFiles& own, const File& log) {
     const std::string path = AttrJournalPath(logPath);
     File file = File::OpenOwn(path, File::OwnAccess::Append);
@@ -161,11 +176,14 @@ void AttrJournal::Open(const std::string& logPath, OwnFiles& own, const File& lo
     log_ = &log;
 }
 
-void AttrJournal::FileState(const std::string& path, const FileInfo& entry) {
+void AttrJournal::FileState(const std::string& path, const FileInfo& entry,
+                            std::int64_t logOffset) {
     if (!LogCanCarry(path) || !file_.IsOpen()) {
         return;
     }
-    const std::int64_t logSize = log_ != nullptr ? std::max<std::int64_t>(log_->Size(), 0) : 0;
+    const std::int64_t logSize =
+        logOffset >= 0 ? logOffset
+                       : (log_ != nullptr ? std::max<std::int64_t>(log_->Size(), 0) : 0);
     char stamp[160];
     std::snprintf(stamp, sizeof stamp, "%o %lld.%09lld %llu %llu %lld ",
                   static_cast<unsigned>(entry.HostMode), static_cast<long long>(entry.Time.Seconds),
@@ -195,11 +213,12 @@ CompanionClaims LoadInterruptedFiles(const RunContext& run, const std::string& l
                        SystemReason(file.LastError()));
     }
     const std::int64_t size = file.Size();
-    if (size > std::max<std::int64_t>(logSize, 0) * CompanionPerLogByte + CompanionSlack) {
+    if (size > std::max(std::max<std::int64_t>(logSize, 0) * CompanionPerLogByte, CompanionFloor)) {
         RaiseUserError("Log File \"%s\" is larger than its log could have made it,Can not Undo",
                        path);
     }
-    // The claims kept are bounded by the companion's size, which the log's bounds.
+    // The claims kept are those of files with records, bounded by the log, and a few more.
+    std::size_t withoutRecords = 0;
     const bool read = ForEachLine(file, [&](std::optional<std::string_view> line) {
         if (!line || line->empty()) {
             claims.Refused += line ? 0 : 1;
@@ -213,7 +232,13 @@ CompanionClaims LoadInterruptedFiles(const RunContext& run, const std::string& l
                 ++claims.Refused;
                 return;
             }
-            claims.Files[FindRecKey(parsed->first)] = parsed->second;
+            std::string key = FindRecKey(parsed->first);
+            if (!records.contains(key) && !claims.Files.contains(key) &&
+                ++withoutRecords > MaxClaimsWithoutRecords) {
+                ++claims.Refused;
+                return;
+            }
+            claims.Files[std::move(key)] = parsed->second;
         } else if (line->starts_with(DoneMark)) {
             claims.Files.erase(FindRecKey(std::string(line->substr(DoneMark.size()))));
         } else {

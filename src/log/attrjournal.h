@@ -41,6 +41,10 @@ public:
     // be opened; the companion's identity goes into own, so the walk leaves it out. log: the open
     // log, whose size each line records.
     void Open(const std::string& logPath, OwnFiles& own, const File& log);
+    // For Undo, which journals its own changes of modes and times the same way: a companion that
+    // cannot be opened for appending (a log in a folder the user may only read) leaves Undo
+    // without one, as older runs were. False then.
+    bool TryOpen(const std::string& logPath, OwnFiles& own, const File& log);
     void Close() {
         file_.Close();
         log_ = nullptr;
@@ -48,7 +52,9 @@ public:
 
     // Each is on the disk when it returns; raises the log's write error when it cannot be
     // written. Nothing happens while no companion is open.
-    void FileState(const std::string& path, const FileInfo& entry);
+    // logOffset: where the records the line speaks for begin; by default the log's end now (a
+    // Fix's records of the file follow), 0 for an Undo (the records it undoes).
+    void FileState(const std::string& path, const FileInfo& entry, std::int64_t logOffset = -1);
     void FileDone(const std::string& path);
 
 private:

@@ -7,6 +7,7 @@
 #include "scan/krvseek.h"
 #include "scan/walk.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -37,8 +38,10 @@ public:
             file_.Close();
         }
     }
-    void Finish(const std::string& path) {
+    // True when the mode and time are back and the file closed without an error.
+    bool Finish(const std::string& path) {
         finished_ = true;
+        const std::int32_t before = seek_.UnreadableEntries;
         if (changed) {
             ++seek_.FilesModified;
         }
@@ -54,6 +57,7 @@ public:
         if (!file_.Close()) {
             ReportFailure(seek_, "can not be closed", path, file_.LastError());
         }
+        return seek_.UnreadableEntries == before;
     }
     bool changed = false;
     bool written = false;
@@ -185,13 +189,18 @@ std::int64_t UndoIndexedFile(const std::string& fullName, const FileInfo& found,
         ReportSkippedRecords(seek, key, records, "used by another run");
         return 0;
     }
+    // What the file is to get back goes into the companion before its mode or a byte changes, for
+    // the file's records (offset 0): should a call fail or the run be killed, the next Undo
+    // still puts it back.
+    FileInfo restore = RestoredEntry(seek, entry, fullName, key);
+    restore.Identity = entry.Identity;
+    seek.Outputs.Attributes.FileState(fullName, restore, 0);
     File file;
     if (!OpenForUndo(seek, fullName, entry, file)) {
         ++seek.UnreadableEntries;
         ReportSkippedRecords(seek, key, records, "file skipped");
         return 0;
     }
-    const FileInfo restore = RestoredEntry(seek, entry, fullName, key);
     UndoFileGuard guard(restore, file, seek);
     if (records != nullptr) {
         for (const TFindRec* rec : *records) {
@@ -206,7 +215,9 @@ std::int64_t UndoIndexedFile(const std::string& fullName, const FileInfo& found,
             }
         }
     }
-    guard.Finish(fullName);
+    if (guard.Finish(fullName)) {
+        seek.Outputs.Attributes.FileDone(fullName);
+    }
     return 0;
 }
 
@@ -221,7 +232,10 @@ bool OpenForUndo(const RunContext& run, const std::string& fullName, const FileI
     const bool readOnly = (entry.Attr & faReadOnly) != 0;
     for (;;) {
         std::string message;
+        errno = 0;
         if (readOnly && !ClearReadOnly(fullName, entry)) {
+            MessageLine(run, "File \"%s\" can not be made writable: %s", fullName,
+                        SystemReason(errno != 0 ? errno : EIO));
             message = FormatShort("Undo file \"%s\", but it is Readonly and It's attribute can not "
                                   "be modified,Go on Searching?",
                                   {fullName});
@@ -239,6 +253,8 @@ bool OpenForUndo(const RunContext& run, const std::string& fullName, const FileI
             if (file.IsOpen()) {
                 return true;
             }
+            MessageLine(run, "File \"%s\" can not be opened for writing: %s", fullName,
+                        SystemReason(file.LastError()));
             message = FormatShort("Undo file \"%s\",But it can not be Modified,Go On searching",
                                   {fullName});
         }

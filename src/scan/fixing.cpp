@@ -55,6 +55,7 @@ bool CopyToFreeName(TKRVSeek& seek, SearchState& state, std::string_view marker,
 bool ClearReadOnlyOf(SearchState& state, const std::string& path) {
     // The file itself through the descriptor that holds its lock; a copy by its name.
     bool cleared = false;
+    errno = 0;
     if (path == state.LockedName && state.Lock.IsOpen()) {
         FileInfo writable = state.Entry;
         writable.HostMode |= 0200;
@@ -63,6 +64,7 @@ bool ClearReadOnlyOf(SearchState& state, const std::string& path) {
         cleared = ClearReadOnly(path, state.Entry);
     }
     if (!cleared) {
+        state.LastError = errno != 0 ? errno : EIO;
         return false;
     }
     state.ReadOnlyCleared.push_back(path);
@@ -130,6 +132,9 @@ bool CopyThroughDirectory(TKRVSeek& seek, File& source, const std::string& sourc
                             UnfinishedCopyName(destName));
             }
         }
+        // The box has no room for the reason: the line before it tells.
+        MessageLine(seek, "Can not copy file %s to %s: %s", sourceName, destName,
+                    SystemReason(error != 0 ? error : EIO));
         if (!RetryCopy(seek, sourceName, destName)) {
             return false;
         }
@@ -334,6 +339,13 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
         state.Journaled = true;
     }
     bool inUse = (state.Entry.Attr & faReadOnly) != 0 && !ClearReadOnlyOf(state, state.FileName);
+    if (inUse && !MeansInUse(state.LastError)) {
+        ReportSkipped(seek, "File \"%s\" can not be made writable: %s", state.FileName,
+                      SystemReason(state.LastError));
+        state.NotWritableReason = "can not be made writable";
+        state.Ended = true;
+        return false;
+    }
     if (!inUse) {
         state.Handle = OpenInTree(state.Entry, state.FileName, File::Mode::ReadWrite);
         inUse = !state.Handle.IsOpen();

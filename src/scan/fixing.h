@@ -34,6 +34,7 @@ struct SearchState {
     File Lock;
     std::string LockedName;   // the file's name that Lock holds
     bool LockRefused = false; // another run holds the file
+    int LastError = 0;        // why the read-only attribute could not be cleared
 };
 
 // A file of the searched tree, opened through the directory the walk found it in (entry.Dir):

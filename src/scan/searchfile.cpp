@@ -255,6 +255,12 @@ private:
     const ExeImage& Image() {
         if (!image_) {
             image_ = ExeImage::Read(state_.Handle, state_.Entry.Size, state_.FileName);
+            if (image_->ReadError() != 0) {
+                // Taken for data it would be reported as such: the file's work ends instead.
+                ReportSkipped(seek_, "File \"%s\" can not be read: %s", state_.FileName,
+                              SystemReason(image_->ReadError()));
+                state_.Ended = true;
+            }
         }
         return *image_;
     }
@@ -282,8 +288,17 @@ private:
         if (!branchTargets_) {
             branchTargets_.emplace();
         }
-        return branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(), at, touched, found,
-                                     written);
+        const FixRefusal swept = branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(),
+                                                       at, touched, found, written);
+        if (swept == FixRefusal::UnreadableCode && !readFailureTold_) {
+            // A read that failed, not only bytes the file lacks: the run is incomplete.
+            if (const int error = state_.Handle.LastError(); error != 0) {
+                ReportSkipped(seek_, "File \"%s\" can not be read: %s", state_.FileName,
+                              SystemReason(error));
+                readFailureTold_ = true;
+            }
+        }
+        return swept;
     }
 
     static InstanceReport& Decided(InstanceReport& report, InstanceOutcome outcome,
@@ -395,6 +410,7 @@ private:
     int n_ = 0;
     int count_ = 0;
     bool changed_ = false;
+    bool readFailureTold_ = false;
     std::optional<ExeImage> image_;
     std::optional<BranchTargets> branchTargets_; // made where a fix is first checked
 };
