@@ -30,7 +30,11 @@ void AskOverwriteLog(const TKRVSeek& seek, const std::string& logFile) {
         BoxKind::Warning, {ModalResult::Yes, ModalResult::No, ModalResult::Cancel},
         "If you overwrite log file ,you CAN NOT undo,Go on anyway?");
     if (answer == ModalResult::Yes) {
-        DeleteFile(logFile); // a failed deletion leaves the run appending to the old log
+        // A failed deletion leaves the run appending to the old log. The companion goes with
+        // it: its claims speak of the old log's records.
+        if (DeleteFile(logFile)) {
+            DeleteFile(AttrJournalPath(logFile));
+        }
     } else if (answer != ModalResult::No) {
         throw EAbort();
     }
