@@ -192,13 +192,13 @@ std::int64_t UndoIndexedFile(const std::string& fullName, const FileInfo& found,
     // What the file is to get back goes into the companion before its mode or a byte changes, for
     // the file's records (offset 0): should a call fail or the run be killed, the next Undo
     // still puts it back.
-    FileInfo restore = RestoredEntry(seek, entry, fullName, key);
-    restore.Identity = entry.Identity;
+    const FileInfo restore = RestoredEntry(seek, entry, fullName, key);
     seek.Outputs.Attributes.FileState(fullName, restore, 0);
     File file;
     if (!OpenForUndo(seek, fullName, entry, file)) {
         ++seek.UnreadableEntries;
         ReportSkippedRecords(seek, key, records, "file skipped");
+        seek.Outputs.Attributes.FileDone(fullName); // left as it was found
         return 0;
     }
     UndoFileGuard guard(restore, file, seek);
