@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -44,5 +45,13 @@ inline FindRecIndex IndexFindRecs(const FindRecEntries& records) {
     }
     return index;
 }
+
+// What a log says was changed, as Undo reads it: the records in log order, each with the key of
+// its file (FindRecKey), and the files whose Fix never ended, as far as the log bears them out
+// (log/attrjournal.h).
+struct LoggedChanges {
+    FindRecEntries FindRecList;
+    std::map<std::string, InterruptedFile> InterruptedFiles; // by FindRecKey
+};
 
 } // namespace dw

@@ -1,7 +1,7 @@
 #include "platform/dirhandle.h"
 
 #include "platform/statinfo.h"
-#include "platform/writefault.h"
+#include "platform/filesystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,11 +37,8 @@ DirHandle::~DirHandle() {
 }
 
 std::shared_ptr<const DirHandle> DirHandle::Open(const std::string& path, int& error) {
-    error = testhooks::OpenFaultFor(path);
-    if (error != 0) {
-        return nullptr;
-    }
-    const int fd = ::open(path.c_str(), DirectoryFlags);
+    error = 0;
+    const int fd = CurrentFileSystem().Open(path, DirectoryFlags, 0);
     if (fd < 0) {
         error = errno;
         return nullptr;
@@ -51,11 +48,8 @@ std::shared_ptr<const DirHandle> DirHandle::Open(const std::string& path, int& e
 
 std::shared_ptr<const DirHandle> DirHandle::OpenSub(const std::string& name, int& error) const {
     const std::string fullPath = path_ + name;
-    error = testhooks::OpenFaultFor(fullPath);
-    if (error != 0) {
-        return nullptr;
-    }
-    const int fd = ::openat(fd_, name.c_str(), DirectoryFlags | O_NOFOLLOW);
+    error = 0;
+    const int fd = CurrentFileSystem().OpenAt(fd_, name, fullPath, DirectoryFlags | O_NOFOLLOW, 0);
     if (fd < 0) {
         error = errno;
         return nullptr;
@@ -126,20 +120,16 @@ std::optional<FileInfo> DirHandle::Describe(const std::string& name) const {
 
 File DirHandle::OpenEntry(const std::string& name, const std::string& fullPath,
                           File::Mode mode) const {
-    if (const int fault = testhooks::OpenFaultFor(fullPath); fault != 0) {
-        return File(-1, fault, fullPath);
-    }
-    if (mode == File::Mode::ReadWrite && testhooks::IsBusy(fullPath)) {
-        return File(-1, ETXTBSY, fullPath);
-    }
     const int access = mode == File::Mode::ReadWrite ? O_RDWR : O_RDONLY;
-    const int fd = ::openat(fd_, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = CurrentFileSystem().OpenAt(fd_, name, fullPath,
+                                              access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     return File::FromNonBlocking(fd, fullPath);
 }
 
 File DirHandle::CreateNew(const std::string& name, const std::string& fullPath) const {
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    return File::FromNonBlocking(::openat(fd_, name.c_str(), flags, 0600), fullPath);
+    return File::FromNonBlocking(CurrentFileSystem().OpenAt(fd_, name, fullPath, flags, 0600),
+                                 fullPath);
 }
 
 bool DirHandle::Exists(const std::string& name) const {

@@ -1,11 +1,12 @@
 #include "scan/entrylist.h"
 
 #include "scan/krvseek.h"
+#include "scan/searchfilter.h"
 
 namespace dw {
 
 EntryList ListFiles(TKRVSeek& seek, const std::string& path) {
-    seek.CountedFiles = 0;
+    seek.Tally.CountedFiles = 0;
     EntryList list;
     list.Count.Kilobytes = Walk(
         seek, path,
@@ -13,8 +14,8 @@ EntryList ListFiles(TKRVSeek& seek, const std::string& path) {
             list.Files.push_back({fullName, entry});
             return CountVisit(seek, entry);
         },
-        ExecFilterOf(seek));
-    list.Count.Files = seek.CountedFiles;
+        SearchFilterOf(seek, path));
+    list.Count.Files = seek.Tally.CountedFiles;
     return list;
 }
 

@@ -24,7 +24,7 @@ struct EntryList {
     FileCount Count;
 };
 
-// Walks path once, as CountFiles does (status lines, stop request, seek.CountedFiles).
+// Walks path once, as CountFiles does (status lines, stop request, seek.Tally.CountedFiles).
 EntryList ListFiles(TKRVSeek& seek, const std::string& path);
 
 } // namespace dw

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,8 @@ struct FileScan {
 
 class FastScan {
 public:
-    // Copies seek's patterns: matching keeps its variables in the pattern, so every scanner (one
-    // per worker thread) has its own.
+    // Shares seek's patterns: they are only read, so every scanner (one per worker thread) works
+    // on the same set.
     explicit FastScan(const TKRVSeek& seek);
 
     // run: only its stop request is read, so a worker thread may call this; abandoned, when
@@ -61,8 +62,7 @@ public:
 private:
     class Pass;
 
-    PatternList schemes_;
-    PatternList matches_;
+    std::shared_ptr<const PatternSet> patterns_;
     int span_ = 0;
     int refillThreshold_ = 0;
     AnchorScan anchors_;

@@ -44,7 +44,7 @@ class Lookahead {
 public:
     Lookahead(const TKRVSeek& seek, const EntryList& list, int jobs)
         : seek_(seek), list_(list), slots_(static_cast<std::size_t>(jobs) * SlotsPerJob) {
-        // The copies are made here, before any worker runs and while the writer does not match.
+        // One scanner a worker: each shares the run's patterns and owns only its read buffer.
         std::vector<std::unique_ptr<FastScan>> scanners;
         for (int job = 0; job < jobs; ++job) {
             scanners.push_back(std::make_unique<FastScan>(seek));
@@ -183,14 +183,14 @@ private:
 // Whether the writer must search the file itself, with SearchFile: where a Fix may ask about an
 // instance, and where the fast path could not decide.
 bool NeedsSecondLook(const TKRVSeek& seek, const FileScan& scan) {
-    const bool fixing = seek.AskEach || seek.ModifyAll;
+    const bool fixing = seek.Options.AskEach || seek.Options.ModifyAll;
     return scan.NeedsReference || (fixing && !scan.Instances.empty());
 }
 
 // The writer's part for a file the fast path decided: what SearchFile would have shown and
 // counted.
 int TakeResult(TKRVSeek& seek, const ListedFile& file, const FileScan& scan) {
-    ++seek.FilesSearched;
+    ++seek.Tally.FilesSearched;
     if (scan.Unreadable) {
         ReportSkipped(seek, "File \"%s\" can not be read: %s", file.FullName,
                       SystemReason(scan.Error));
@@ -251,7 +251,7 @@ int JobCount(int requested) {
 }
 
 int SearchListed(TKRVSeek& seek, const EntryList& list, int jobs) {
-    seek.ZeroCounters();
+    seek.Tally.ZeroCounters();
     std::int64_t total = 0;
     try {
         // No more threads than files: a list of one file (each target of a long list of

@@ -1,6 +1,6 @@
-#include "exe/branchtargets.h"
+#include "fix/branchtargets.h"
 #include "exe/exeimage.h"
-#include "exe/fixguard.h"
+#include "fix/fixguard.h"
 #include "log/logfile.h"
 #include "log/safename.h"
 #include "run/output.h"
@@ -61,7 +61,7 @@ private:
 // The window rules: how far back a match may reach from its anchor and how much of the window
 // must stay for an instance that crosses its end.
 int SpanOf(const TKRVSeek& seek) {
-    return WindowSpan(seek.MaxMatchSpan, seek.MaxMatchLength);
+    return WindowSpan(seek.Patterns->MaxMatchSpan, seek.Patterns->MaxMatchLength);
 }
 
 // The search of one file: its window, its place in the file and what it did to the file.
@@ -88,7 +88,7 @@ public:
         }
         endOfSearch_ = state_.Entry.Size;
         // Where a fix may be offered the file is classified before the search reads on.
-        if (seek.AskEach || seek.ModifyAll) {
+        if (seek.Options.AskEach || seek.Options.ModifyAll) {
             Image();
         }
     }
@@ -102,7 +102,7 @@ public:
             while (!state_.Ended && (n_ >= refillThreshold_ || Refill())) {
                 std::uint8_t* const window = window_.data();
                 const Instance found =
-                    FindNextInstance(seek_.SchemeList, seek_.MatchList, window, n_, span_,
+                    FindNextInstance(seek_.Patterns->SchemeList, seek_.Patterns->MatchList, window, n_, span_,
                                      [window, this](std::size_t, const TMMatch& scheme) {
                                          return scheme.FindLiteral(window, n_);
                                      });
@@ -170,12 +170,12 @@ private:
 
     // Asks, fixes and logs the instance; the advance past it.
     int TakeInstance(const Instance& found) {
-        TMMatch& match = *found.Match;
+        const TMMatch& match = *found.Match;
         const int p = found.Position;
         if (count_ == 0) {
-            ++seek_.FilesFound;
+            ++seek_.Tally.FilesFound;
         }
-        ++seek_.InstancesFound;
+        ++seek_.Tally.InstancesFound;
         ++count_;
         const FoundInstance described = DescribeInstance(window_.data(), n_, windowStart_, found);
         const std::int64_t position = described.ContextPosition;
@@ -188,18 +188,18 @@ private:
 
         report.FileFormat = FormatName(Image().Format());
         const bool nameCarried = LogCanCarry(state_.FileName);
-        const FixRefusal refusal = nameCarried && (seek_.AskEach || seek_.ModifyAll)
-                                       ? Refusal(match, p, touched, report)
+        const FixRefusal refusal = nameCarried && (seek_.Options.AskEach || seek_.Options.ModifyAll)
+                                       ? Refusal(match, found.Frame, p, touched, report)
                                        : FixRefusal::None;
         const bool agreed = nameCarried && refusal == FixRefusal::None &&
                             seek_.AskModify(state_.FileName, position, &report);
         if (!nameCarried) {
             // Its record could break the log or forge one: found and shown, never logged or
             // changed. A search loses nothing by it, so the run stays complete.
-            const bool fix = seek_.AskEach || seek_.ModifyAll;
+            const bool fix = seek_.Options.AskEach || seek_.Options.ModifyAll;
             MessageLine(seek_,
                         fix ? "%3d %s,%d not changed: name holds a control character" : "%3d %s,%d",
-                        seek_.InstancesFound, PrintableName(state_.FileName), position);
+                        seek_.Tally.InstancesFound, PrintableName(state_.FileName), position);
             if (fix) {
                 Decided(report, InstanceOutcome::NotChanged, "name holds a control character");
             } else {
@@ -211,18 +211,20 @@ private:
             report.Path = state_.FileName; // the temporary copy after the deferred route
             if (const std::string_view why = ChangedSinceSearch(p, touched); !why.empty()) {
                 LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
+                            seek_.Outputs, seek_.Tally.InstancesFound,
                             std::string(" not changed: ") + std::string(why));
                 ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, why));
                 return AdvancePast(p, match, n_);
             }
             const std::string before(reinterpret_cast<const char*>(window_.data() + p),
                                      static_cast<std::size_t>(touched));
-            match.ApplyReplacement(window_.data(), n_, p);
+            match.ApplyReplacement(window_.data(), n_, p, found.Frame);
             // The record goes to the log before the bytes go to the file: a log that cannot be
             // written leaves the file as it was, never changed without a record.
             const std::int64_t logBefore = seek_.Outputs.OutputSize(LogSlot);
             LogInstance(state_.FileName, position, foundText,
-                        HexDump(context, p + touched - c, n_ - c), match, seek_);
+                        HexDump(context, p + touched - c, n_ - c), match, seek_,
+                        seek_.Outputs, seek_.Tally.InstancesFound);
             if (!state_.Handle.Seek(windowStart_ + p) ||
                 state_.Handle.Write(window_.data() + p, touched) != touched) {
                 const int error = state_.Handle.LastError();
@@ -230,13 +232,13 @@ private:
                 WriteFailed(windowStart_ + p, before, logBefore, error);
             }
             changed_ = true;
-            ++seek_.InstancesModified;
+            ++seek_.Tally.InstancesModified;
             report.WrittenBytes.assign(reinterpret_cast<const char*>(window_.data() + p),
                                        static_cast<std::size_t>(touched));
             ReportInstance(seek_, Decided(report, InstanceOutcome::Changed, "changed"));
         } else if (!state_.Ended) {
             LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
-                        RefusalNote(refusal));
+                        seek_.Outputs, seek_.Tally.InstancesFound, RefusalNote(refusal));
             if (refusal != FixRefusal::None) {
                 Decided(report, InstanceOutcome::NotChanged, RefusalReason(refusal));
             } else if (agreed) {
@@ -268,14 +270,15 @@ private:
     // Whether the instance's rewrite may go into the file at all: only into 16-bit code, never
     // changing a byte the loader rewrites, and never changing an instruction a branch lands on.
     // Also tells the report what the fix would write, for the question.
-    FixRefusal Refusal(const TMMatch& match, int p, int touched, InstanceReport& report) {
+    FixRefusal Refusal(const TMMatch& match, const MatchFrame& frame, int p, int touched,
+                       InstanceReport& report) {
         // The bytes behind the rewrite, the same before and after it, complete an instruction
         // that begins inside it.
         const int tail = std::min(MaxInstructionTail, n_ - p - touched);
         const std::span<const std::uint8_t> found(window_.data() + p,
                                                   static_cast<std::size_t>(touched + tail));
         std::vector<std::uint8_t> written(found.begin(), found.end());
-        match.ApplyReplacement(written.data(), touched, 0);
+        match.ApplyReplacement(written.data(), touched, 0, frame);
         report.ProposedBytes.assign(written.begin(), written.begin() + touched);
         const std::int64_t at = windowStart_ + p;
         const FixRefusal refusal = CheckFix(
@@ -342,7 +345,7 @@ private:
                                   std::int64_t logBefore, int error) {
         MessageLine(seek_, "File \"%s\" can not be written: %s", state_.FileName,
                     SystemReason(error != 0 ? error : EIO));
-        ++seek_.UnreadableEntries;
+        ++seek_.Tally.UnreadableEntries;
         const auto size = static_cast<std::int64_t>(before.size());
         if (state_.Handle.Seek(at) && state_.Handle.Write(before.data(), size) == size) {
             seek_.Outputs.TakeBackRecord(LogSlot, logBefore);
@@ -355,14 +358,14 @@ private:
     // that Undo still puts the mode and time back.
     void Finish() {
         if (changed_) {
-            ++seek_.FilesModified;
+            ++seek_.Tally.FilesModified;
         }
         bool restored = true;
         const auto failed = [this, &restored](std::string_view what, const std::string& path,
                                               int error) {
             MessageLine(seek_, "File \"%s\" %s: %s", path, what,
                         SystemReason(error != 0 ? error : EIO));
-            ++seek_.UnreadableEntries;
+            ++seek_.Tally.UnreadableEntries;
             restored = false;
         };
         if (state_.Writable) {
@@ -418,7 +421,7 @@ private:
 } // namespace
 
 int TKRVSeek::SearchFile(const std::string& fileName, const FileInfo& entry) {
-    ++FilesSearched;
+    ++Tally.FilesSearched;
     return FileSearch(*this, fileName, entry).Run();
 }
 

@@ -2,10 +2,10 @@
 // lines, instance reports, log records and, for a Fix, the same bytes in the files, on generated
 // patterns and trees and on a sample of the machine's own binaries.
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 #include "pattern/patterns.h"
 #include "platform/files.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"
