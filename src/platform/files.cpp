@@ -194,15 +194,13 @@ File File::OpenAppend(const std::string& path) {
 }
 
 File File::OpenOwn(const std::string& path, OwnAccess access) {
-    if (const int fault = testhooks::OpenFaultFor(path); fault != 0) {
-        return File(-1, fault, path);
-    }
+    FileSystem& files = CurrentFileSystem();
     const int base = (access == OwnAccess::Append ? O_RDWR | O_APPEND : O_RDONLY) | O_CLOEXEC |
                      O_NONBLOCK | O_NOFOLLOW;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(path.c_str(), base);
+        int fd = files.Open(path, base, 0);
         if (fd < 0 && errno == ENOENT && access == OwnAccess::Append) {
-            fd = ::open(path.c_str(), base | O_CREAT | O_EXCL, 0600);
+            fd = files.Open(path, base | O_CREAT | O_EXCL, 0600);
             if (fd < 0 && errno == EEXIST) {
                 continue; // made by someone else since the first open: look at it again
             }
@@ -223,8 +221,8 @@ File File::OpenOwn(const std::string& path, OwnAccess access) {
 }
 
 File File::CreateExclusive(const std::string& path) {
-    const int fd =
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = CurrentFileSystem().Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                            0600);
     return File(fd, fd < 0 ? errno : 0, path);
 }
 
