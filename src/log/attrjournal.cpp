@@ -76,9 +76,8 @@ bool BorneOut(const FindRecIndex& records, const std::string& key, const Interru
     if (found == records.end()) {
         return false;
     }
-    return std::any_of(found->second.begin(), found->second.end(), [&claim](const TFindRec* rec) {
-        return rec->LogOffset >= claim.LogOffset;
-    });
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [&claim](const TFindRec* rec) { return rec->LogOffset >= claim.LogOffset; });
 }
 
 // The companion's lines, streamed: each whole line (a last line without its end, cut by a killed

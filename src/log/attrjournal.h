@@ -76,6 +76,6 @@ struct CompanionClaims {
 // Raises the user error when the companion is no file of the user's own, or larger than the log
 // (logSize bytes) could have made it.
 CompanionClaims LoadInterruptedFiles(const RunContext& run, const std::string& logPath,
-                                      std::int64_t logSize, const FindRecIndex& records);
+                                     std::int64_t logSize, const FindRecIndex& records);
 
 } // namespace dw

@@ -15,9 +15,9 @@ namespace dw {
 // One record read back from the log.
 struct TFindRec {
     bool IsModified = false;
-    std::int64_t Position = 0; // after reading: offset of the first byte Undo restores
-    std::string FoundBytes;    // the bytes before the change
-    std::string ReplBytes;     // the bytes after the change
+    std::int64_t Position = 0;  // after reading: offset of the first byte Undo restores
+    std::string FoundBytes;     // the bytes before the change
+    std::string ReplBytes;      // the bytes after the change
     std::int64_t LogOffset = 0; // where the record begins in the log
 };
 

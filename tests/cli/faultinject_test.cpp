@@ -90,22 +90,20 @@ protected:
                   std::map<std::string, long>* counts = nullptr) {
         const std::string outPath = root / "said";
         const std::string countsPath = root / "counts";
-        std::vector<std::string> words{root / "home/datewise-cli",
-                                       command,
-                                       "--jobs",
-                                       "1",
-                                       "--log",
-                                       Data() + "/KRVFind.Log",
-                                       Tree()};
+        std::vector<std::string> words{root / "home/datewise-cli", command, "--jobs", "1", "--log",
+                                       Data() + "/KRVFind.Log",    Tree()};
         if (command == "fix") {
             words.insert(words.begin() + 2, "--yes-all");
         }
-        std::vector<std::string> environment = {
-            "LD_PRELOAD=" DATEWISE_FAULT_LIBRARY, "DW_FAULT_ROOT=" + root.Path(),
-            "DW_FAULT_CALL=" + fault.call,        "DW_FAULT_NTH=" + std::to_string(fault.nth),
-            "DW_FAULT_ERRNO=" + std::to_string(fault.error),
-            "DW_FAULT_COUNTS=" + countsPath,      "XDG_DATA_HOME=" + Data(),
-            "HOME=" + root / "home",              "PATH=/usr/bin:/bin"};
+        std::vector<std::string> environment = {"LD_PRELOAD=" DATEWISE_FAULT_LIBRARY,
+                                                "DW_FAULT_ROOT=" + root.Path(),
+                                                "DW_FAULT_CALL=" + fault.call,
+                                                "DW_FAULT_NTH=" + std::to_string(fault.nth),
+                                                "DW_FAULT_ERRNO=" + std::to_string(fault.error),
+                                                "DW_FAULT_COUNTS=" + countsPath,
+                                                "XDG_DATA_HOME=" + Data(),
+                                                "HOME=" + root / "home",
+                                                "PATH=/usr/bin:/bin"};
         if (fault.sticky) {
             environment.emplace_back("DW_FAULT_STICKY=1");
         }
@@ -122,8 +120,8 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         Ran ran;
         pid_t pid = -1;
@@ -156,8 +154,8 @@ protected:
             return;
         }
         EXPECT_EQ(ran.status, 2) << what << "\n" << ran.said;
-        EXPECT_NE(ran.said.find(std::strerror(fault.error)), std::string::npos)
-            << what << "\n" << ran.said;
+        EXPECT_NE(ran.said.find(std::strerror(fault.error)), std::string::npos) << what << "\n"
+                                                                                << ran.said;
     }
 
     // linkat: whether the command makes copies (Undo makes none).

@@ -67,8 +67,9 @@ TEST_F(HostileDiskTest, ForgedCompanionLinesChangeNoModeTheLogDoesNotBearOut) {
     // The changed file gets the claimed mode, but no set-ID bit that it does not have.
     EXPECT_EQ(ReadBytes(changed), Filler(40) + Instance(1, 2) + Filler(40));
     EXPECT_EQ(ModeOf(changed), 0755u);
-    EXPECT_TRUE(HasMessage("Log File \"" + Companion() +
-                           "\" holds 2 line(s) that the log does not bear out, they are left alone"));
+    EXPECT_TRUE(
+        HasMessage("Log File \"" + Companion() +
+                   "\" holds 2 line(s) that the log does not bear out, they are left alone"));
     EXPECT_EQ(outcome.unreadable, 2); // reported as an incomplete run
 }
 
@@ -144,8 +145,8 @@ TEST_F(HostileDiskTest, OwnFilesThatAreLinksOrNotOursAreRefused) {
             questions.ModifyAnswers = {ModalResult::OK};
 
             const RunOutcome outcome = Run(ScanCommand::Fix, tree.Path());
-            EXPECT_EQ(outcome.error, "Log File \"" + planted + "\" can not be opened: " +
-                                         SystemReason(NotOwnFileError));
+            EXPECT_EQ(outcome.error, "Log File \"" + planted +
+                                         "\" can not be opened: " + SystemReason(NotOwnFileError));
             EXPECT_EQ(ReadBytes(precious), "root:x:0:0\nlast line\n");
             EXPECT_EQ(SnapshotTree(tree.Path()), treeBefore);
             std::filesystem::remove(planted);
@@ -186,7 +187,8 @@ TEST_F(HostileDiskTest, FileChangedWhileItsQuestionWaitsIsNotWritten) {
     const std::string original = Filler(500) + Instance(1, 2) + Filler(20);
     const Case cases[] = {
         {"truncated", Filler(6), "the file's size changed since its search"},
-        {"rewritten", Filler(500) + Instance(8, 9) + Filler(20), "the file changed since its search"},
+        {"rewritten", Filler(500) + Instance(8, 9) + Filler(20),
+         "the file changed since its search"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,8 +241,7 @@ TEST_F(HostileDiskTest, SecondFixOnTheSameTreeNeverInterleaves) {
 
     RecordingDisplay secondDisplay;
     ScriptedQuestions second;
-    second.ModifyAnswers = {ModalResult::Yes, ModalResult::Yes, ModalResult::Yes,
-                            ModalResult::Yes};
+    second.ModifyAnswers = {ModalResult::Yes, ModalResult::Yes, ModalResult::Yes, ModalResult::Yes};
     second.OnAskModify = [&](int asked) {
         if (asked == 1) {
             reach(2);

@@ -240,9 +240,9 @@ int futimens(int fd, const struct timespec times[2]) {
 
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
     static const auto real = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    return Fails(Linkat, PathAt(newdirfd, newpath)) ? -1
-                                                    : real(olddirfd, oldpath, newdirfd, newpath,
-                                                           flags);
+    return Fails(Linkat, PathAt(newdirfd, newpath))
+               ? -1
+               : real(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
 // A failed close still frees the descriptor, as the system's does.
