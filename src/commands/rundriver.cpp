@@ -145,9 +145,9 @@ void UndoFromLog(TKRVSeek& seek, const RunOptions& options, const std::string& s
     // Held while Undo reads and applies the log: no Fix appends to it meanwhile.
     const File lock = LockJournalForReading(options.LogFile);
     LoadFindRecs(seek, seek.Logged, options.LogFile);
-    CompanionClaims claims = LoadInterruptedFiles(seek, options.LogFile,
-                                                  lock.IsOpen() ? lock.Size() : 0,
-                                                  IndexFindRecs(seek.Logged.FindRecList));
+    CompanionClaims claims =
+        LoadInterruptedFiles(seek, options.LogFile, lock.IsOpen() ? lock.Size() : 0,
+                             IndexFindRecs(seek.Logged.FindRecList));
     seek.Logged.InterruptedFiles = std::move(claims.Files);
     // Undo's own changes of modes and times go into the companion first, as Fix's do.
     seek.Outputs.Attributes.TryOpen(options.LogFile, seek.Outputs.Own, lock);

@@ -221,8 +221,8 @@ File File::OpenOwn(const std::string& path, OwnAccess access) {
 }
 
 File File::CreateExclusive(const std::string& path) {
-    const int fd = CurrentFileSystem().Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                            0600);
+    const int fd =
+        CurrentFileSystem().Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     return File(fd, fd < 0 ? errno : 0, path);
 }
 

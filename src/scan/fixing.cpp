@@ -329,7 +329,8 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
         return false;
     }
     if (state.LockRefused || !LockForChange(seek, state)) {
-        state.NotWritableReason = state.Ended ? "replaced during its search" : "used by another run";
+        state.NotWritableReason =
+            state.Ended ? "replaced during its search" : "used by another run";
         return false;
     }
     state.Handle.Close();

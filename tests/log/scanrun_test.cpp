@@ -344,8 +344,8 @@ TEST_P(FullLogTest, FullLogEndsTheCommandWithEveryChangeRecorded) {
     testhooks::LimitWrites(options.LogFile, GetParam());
     const RunOutcome outcome = Run(ScanCommand::Fix, tree.Path());
     // The message the program always gave, then the file and the system's reason.
-    EXPECT_TRUE(outcome.error == "Log File  Write Error: \"" + options.LogFile +
-                                     "\": No space left on device" ||
+    EXPECT_TRUE(outcome.error ==
+                    "Log File  Write Error: \"" + options.LogFile + "\": No space left on device" ||
                 outcome.error == "Log File  Write Error: \"" + options.LogFile +
                                      ".Attrib\": No space left on device" ||
                 outcome.error.starts_with("File  Write Error: "))
