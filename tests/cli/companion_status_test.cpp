@@ -70,7 +70,7 @@ TEST_F(CompanionTest, AFileThatCannotBeReadMakesTheRunIncomplete) {
 TEST_F(CompanionTest, WithoutAHomeFixAndUndoRefuseAndMakeNothingElsewhere) {
     BuildTree();
     const TreeSnapshot before = SnapshotTree(tree.Path());
-    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     const std::string dataHome = scratch.Path(); // as the fixture set it
     const bool sharedFolderBefore = std::filesystem::exists("/tmp/.local/share/OrvaneDateWisePlus");
     ::unsetenv("HOME");
@@ -78,7 +78,7 @@ TEST_F(CompanionTest, WithoutAHomeFixAndUndoRefuseAndMakeNothingElsewhere) {
     const ProgramRun fix = Companion({"fix", "--yes-all", tree.Path()});
     const ProgramRun undo = Companion({"undo", tree.Path()});
     const ProgramRun search = Companion({"search", tree.Path()});
-    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("HOME", savedHome.c_str(), 1);
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     for (const ProgramRun* run : {&fix, &undo}) {
         EXPECT_EQ(run->status, 2);
