@@ -124,6 +124,12 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
         }
         if (fix) {
             seek.Outputs.OpenOutput(CopyBatchSlot, CopyBatchPath(options));
+            // Someone else's file, or a link, in its place is refused as the log's would be; a
+            // batch file that merely cannot be opened is told at its first line, as ever.
+            if (seek.Outputs.OpenError(CopyBatchSlot) == NotOwnFileError) {
+                RaiseUserError("File \"%s\" can not be opened: %s", CopyBatchPath(options),
+                               SystemReason(NotOwnFileError));
+            }
         }
         if (options.Reference) {
             seek.SearchAll(scanPath);

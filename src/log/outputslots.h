@@ -37,6 +37,7 @@ public:
     void WriteOutputLine(int slot, std::string_view text); // "File %s Write Error" on a short write
     void WriteOutputText(int slot, std::string_view formattedText); // "Log File %s Write Error"
     bool OutputWritten(int slot) const;
+    int OpenError(int slot) const { return SlotAt(slot).openError; } // 0 when it opened
     // The size of a journal slot's file now (-1 when it has none), and the records after that
     // size taken back out of it: the run holds the log's lock, so they are its own.
     std::int64_t OutputSize(int slot) const;

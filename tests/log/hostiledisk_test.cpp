@@ -136,7 +136,8 @@ TEST_F(HostileDiskTest, OwnFilesThatAreLinksOrNotOursAreRefused) {
              ::chown(path.c_str(), 65534, 65534);
          }},
     };
-    for (const std::string& planted : {options.LogFile, Companion()}) {
+    for (const std::string& planted :
+         {options.LogFile, Companion(), options.HomeDir + "/COPYFILE.BAT"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(planted + ": " + c.name);
             std::filesystem::remove(options.LogFile);
@@ -145,8 +146,9 @@ TEST_F(HostileDiskTest, OwnFilesThatAreLinksOrNotOursAreRefused) {
             questions.ModifyAnswers = {ModalResult::OK};
 
             const RunOutcome outcome = Run(ScanCommand::Fix, tree.Path());
-            EXPECT_EQ(outcome.error, "Log File \"" + planted +
-                                         "\" can not be opened: " + SystemReason(NotOwnFileError));
+            const std::string what = planted.ends_with(".BAT") ? "File \"" : "Log File \"";
+            EXPECT_EQ(outcome.error,
+                      what + planted + "\" can not be opened: " + SystemReason(NotOwnFileError));
             EXPECT_EQ(ReadBytes(precious), "root:x:0:0\nlast line\n");
             EXPECT_EQ(SnapshotTree(tree.Path()), treeBefore);
             std::filesystem::remove(planted);
