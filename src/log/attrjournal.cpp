@@ -143,7 +143,7 @@ void AttrJournal::Append(const std::string& line) {
 
 bool AttrJournal::TryOpen(const std::string& logPath, OwnFiles& own, const File& log) {
     try {
-        Open(logPath, own, log);
+        OpenBeside(logPath, own, log, false);
     } catch (const Exception&) {
         Close();
         return false;
@@ -152,20 +152,38 @@ bool AttrJournal::TryOpen(const std::string& logPath, OwnFiles& own, const File&
 }
 
 void AttrJournal::Open(const std::string& logPath, OwnFiles& own, const File& log) {
+    OpenBeside(logPath, own, log, true);
+}
+
+void AttrJournal::OpenBeside(const std::string& logPath, OwnFiles& own, const File& log,
+                             bool alone) {
     const std::string path = AttrJournalPath(logPath);
     File file = File::OpenOwn(path, File::OwnAccess::Append);
     if (!file.IsOpen()) {
         RaiseUserError("Log File \"%s\" can not be opened: %s", path,
                        SystemReason(file.LastError()));
     }
-    // A line cut off by a killed run must not run into the next one.
+    // A line cut off by a killed run must not run into the next one. A Fix holds the log's lock
+    // alone and cuts it back: its mode and time were never changed, since a line is on the disk
+    // before they change. An Undo (the lock shared) ends it instead.
     const std::int64_t size = file.Size();
-    char last = '\n';
-    if (size > 0 && (!file.Seek(size - 1) || file.Read(&last, 1) != 1)) {
-        last = '\0';
+    const std::int64_t from = std::max<std::int64_t>(size - MaxLineLength - 2, 0);
+    std::string tail(static_cast<std::size_t>(std::max<std::int64_t>(size - from, 0)), '\0');
+    if (size > 0 &&
+        (!file.Seek(from) || file.Read(tail.data(), static_cast<std::int64_t>(tail.size())) !=
+                                 static_cast<std::int64_t>(tail.size()))) {
+        tail = "?";
     }
-    if (last != '\n' && !AppendRecord(file, "\r\n")) {
-        RaiseLogWriteError(path, file.LastError());
+    if (!tail.empty() && tail.back() != '\n') {
+        const auto lineEnd = tail.rfind('\n');
+        const bool cut = alone && (lineEnd != std::string::npos || from == 0) &&
+                         file.Truncate(from + (lineEnd == std::string::npos
+                                                   ? 0
+                                                   : static_cast<std::int64_t>(lineEnd) + 1)) &&
+                         file.Sync();
+        if (!cut && !AppendRecord(file, "\r\n")) {
+            RaiseLogWriteError(path, file.LastError());
+        }
     }
     if (const auto identity = file.Identity()) {
         own.Exclude(*identity);

@@ -58,6 +58,8 @@ public:
     void FileDone(const std::string& path);
 
 private:
+    // alone: the run holds the log's lock alone (a Fix), not shared with other Undos.
+    void OpenBeside(const std::string& logPath, OwnFiles& own, const File& log, bool alone);
     void Append(const std::string& line);
 
     File file_;

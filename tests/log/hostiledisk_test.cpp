@@ -115,6 +115,25 @@ TEST_F(HostileDiskTest, HugeCompanionIsRefusedBeforeAnythingChanges) {
     }
 }
 
+// A line a killed Fix left cut is no claim: the next Fix cuts it back, and Undo then finds
+// nothing to refuse.
+TEST_F(HostileDiskTest, LineCutByAKilledFixIsCutBack) {
+    const std::string path = Put("A.COM", Program('a'), 0444);
+    const std::string whole = "Done " + path + "\r\n";
+    WriteBytes(Companion(), whole + "Began 644 9466");
+    questions.ModifyAnswers = {ModalResult::OK};
+    EXPECT_EQ(Run(ScanCommand::Fix, tree.Path()).error, "");
+    const std::string companion = ReadBytes(Companion());
+    EXPECT_TRUE(companion.starts_with(whole + "Began 444 ")) << companion;
+
+    const RunOutcome undo = Run(ScanCommand::Undo, tree.Path());
+    EXPECT_EQ(undo.error, "");
+    EXPECT_EQ(undo.unreadable, 0);
+    EXPECT_FALSE(HasMessageStarting("Log File \"" + Companion() + "\" holds"));
+    EXPECT_EQ(ReadBytes(path), Program('a'));
+    EXPECT_EQ(ModeOf(path), 0444u);
+}
+
 // Someone who may write into the log's folder puts links to a file of root's there, or a file of
 // their own: the run writes into none of them.
 TEST_F(HostileDiskTest, OwnFilesThatAreLinksOrNotOursAreRefused) {
