@@ -31,7 +31,11 @@ void AskOverwriteLog(const TKRVSeek& seek, const std::string& logFile) {
         BoxKind::Warning, {ModalResult::Yes, ModalResult::No, ModalResult::Cancel},
         "If you overwrite log file ,you CAN NOT undo,Go on anyway?");
     if (answer == ModalResult::Yes) {
-        DeleteFile(logFile); // a failed deletion leaves the run appending to the old log
+        // A failed deletion leaves the run appending to the old log. The companion goes with
+        // it: its claims speak of the old log's records.
+        if (DeleteFile(logFile)) {
+            DeleteFile(AttrJournalPath(logFile));
+        }
     } else if (answer != ModalResult::No) {
         throw EAbort();
     }
@@ -124,6 +128,12 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
         }
         if (fix) {
             seek.Outputs.OpenOutput(CopyBatchSlot, CopyBatchPath(options));
+            // Someone else's file, or a link, in its place is refused as the log's would be; a
+            // batch file that merely cannot be opened is told at its first line, as ever.
+            if (seek.Outputs.OpenError(CopyBatchSlot) == NotOwnFileError) {
+                RaiseUserError("File \"%s\" can not be opened: %s", CopyBatchPath(options),
+                               SystemReason(NotOwnFileError));
+            }
         }
         if (options.Reference) {
             seek.SearchAll(scanPath);
@@ -145,8 +155,20 @@ void UndoFromLog(TKRVSeek& seek, const RunOptions& options, const std::string& s
     // Held while Undo reads and applies the log: no Fix appends to it meanwhile.
     const File lock = LockJournalForReading(options.LogFile);
     LoadFindRecs(seek, seek.Logged, options.LogFile);
-    seek.Logged.InterruptedFiles = LoadInterruptedFiles(options.LogFile);
-    UndoAll(scanPath, seek);
+    CompanionClaims claims =
+        LoadInterruptedFiles(seek, options.LogFile, lock.IsOpen() ? lock.Size() : 0,
+                             IndexFindRecs(seek.Logged.FindRecList));
+    seek.Logged.InterruptedFiles = std::move(claims.Files);
+    // Undo's own changes of modes and times go into the companion first, as Fix's do.
+    seek.Outputs.Attributes.TryOpen(options.LogFile, seek.Outputs.Own, lock);
+    try {
+        UndoAll(scanPath, seek);
+    } catch (...) {
+        seek.Outputs.Attributes.Close();
+        throw;
+    }
+    seek.Outputs.Attributes.Close();
+    seek.Tally.UnreadableEntries += claims.Refused; // a companion the log does not bear out
     if (showResult) {
         showResult();
     }

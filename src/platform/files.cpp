@@ -148,6 +148,9 @@ std::string SystemReason(int error) {
     if (error == NotRegularFileError) {
         return "not a regular file";
     }
+    if (error == NotOwnFileError) {
+        return "not a regular file of the user running the command, or it has another name";
+    }
     return std::strerror(error);
 }
 
@@ -188,6 +191,39 @@ File File::Open(const std::string& path, Mode mode, Links links) {
 File File::OpenAppend(const std::string& path) {
     const int flags = O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
     return FromNonBlocking(CurrentFileSystem().Open(path, flags, 0666), path);
+}
+
+File File::OpenOwn(const std::string& path, OwnAccess access) {
+    FileSystem& files = CurrentFileSystem();
+    const int base = (access == OwnAccess::Append ? O_RDWR | O_APPEND : O_RDONLY) | O_CLOEXEC |
+                     O_NONBLOCK | O_NOFOLLOW;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = files.Open(path, base, 0);
+        if (fd < 0 && errno == ENOENT && access == OwnAccess::Append) {
+            fd = files.Open(path, base | O_CREAT | O_EXCL, 0600);
+            if (fd < 0 && errno == EEXIST) {
+                continue; // made by someone else since the first open: look at it again
+            }
+        }
+        if (fd < 0) {
+            // A link at the name fails with ELOOP: it is not a file of ours.
+            return File(-1, errno == ELOOP ? NotOwnFileError : errno, path);
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            st.st_nlink != 1) {
+            ::close(fd);
+            return File(-1, NotOwnFileError, path);
+        }
+        return FromNonBlocking(fd, path);
+    }
+    return File(-1, NotOwnFileError, path);
+}
+
+File File::CreateExclusive(const std::string& path) {
+    const int fd =
+        CurrentFileSystem().Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return File(fd, fd < 0 ? errno : 0, path);
 }
 
 File File::Create(const std::string& path, Links links) {
@@ -346,11 +382,17 @@ bool File::SetOwner(const FileInfo& entry) {
     return owner && group;
 }
 
-void File::Close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+bool File::Close() {
+    if (fd_ < 0) {
+        return true;
     }
+    const int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0 && errno != EINTR) {
+        error_ = errno;
+        return false;
+    }
+    return true;
 }
 
 bool FileExists(const std::string& path) {

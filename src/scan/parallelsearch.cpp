@@ -255,7 +255,10 @@ int SearchListed(TKRVSeek& seek, const EntryList& list, int jobs) {
     seek.Tally.ZeroCounters();
     std::int64_t total = 0;
     try {
-        total = SearchFiles(seek, list, JobCount(jobs));
+        // No more threads than files: a list of one file (each target of a long list of
+        // names) starts none.
+        const auto files = static_cast<int>(std::min<std::size_t>(list.Files.size(), 1 << 16));
+        total = SearchFiles(seek, list, std::clamp(JobCount(jobs), 1, std::max(files, 1)));
     } catch (...) {
         // Stop, a cancel or a write error: the lines come first, then the error goes on.
         WriteSearchSummary(seek);

@@ -55,7 +55,11 @@ std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view m
     if (levels == 0) {
         return sum;
     }
-    for (const FileInfo& entry : dir.List("*.*", faDirectory, error)) {
+    const std::vector<FileInfo> directories = dir.List("*.*", faDirectory, error);
+    if (error != 0) {
+        reportDirectory(dir.Path(), SystemReason(error)); // its subtree is not searched
+    }
+    for (const FileInfo& entry : directories) {
         if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
             const std::string subdirectory = dir.Path() + entry.Name + PathDelim;
             if (seek.StatusDue()) {
@@ -102,10 +106,16 @@ std::int64_t WalkTree(TKRVSeek& seek, const std::string& path, const WalkVisit& 
     if (fileAlone) {
         // The name as a mask would also take its namesakes in other letter cases, and a name
         // holding * or ? would match more: only the file itself is accepted.
-        const WalkAccept itself = [&](const std::string& fullName, const FileInfo& entry) {
-            return fullName == full ? accept(fullName, entry) : 0;
-        };
-        return WalkHandle(seek, *dir, mask, visit, itself, failures, 0);
+        // Nor is the directory listed for it: a long list of names in one folder would cost
+        // the square of its length.
+        const auto entry = dir->Describe(std::string(mask));
+        if (!entry || (entry->Attr & faDirectory) != 0 ||
+            seek.Outputs.Own.IsExcluded(entry->Identity) || accept(full, *entry) <= 0) {
+            return 0;
+        }
+        const std::int64_t sum = visit(full, *entry);
+        GaugeAdvance(seek, entry->Size / 1024);
+        return sum;
     }
     return WalkHandle(seek, *dir, mask, visit, accept, failures, seek.Scope.MaxDepth);
 }
