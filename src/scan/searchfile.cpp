@@ -306,15 +306,23 @@ private:
         }
         const FixRefusal swept = branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(),
                                                        at, touched, found, written);
-        if (swept == FixRefusal::UnreadableCode && !readFailureTold_) {
-            // A read that failed, not only bytes the file lacks: the run is incomplete.
-            if (const int error = state_.Handle.LastError(); error != 0) {
-                ReportSkipped(seek_, "File \"%s\" can not be read: %s", state_.FileName,
-                              SystemReason(error));
-                readFailureTold_ = true;
-            }
+        if (swept == FixRefusal::UnreadableCode) {
+            TellReadFailure();
         }
         return swept;
+    }
+
+    // Code around an instance that could not be read because a read failed, not only because
+    // the file lacks the bytes: told once a file, and the run is incomplete.
+    void TellReadFailure() {
+        if (readFailureTold_) {
+            return;
+        }
+        if (const int error = state_.Handle.LastError(); error != 0) {
+            ReportSkipped(seek_, "File \"%s\" can not be read: %s", state_.FileName,
+                          SystemReason(error));
+            readFailureTold_ = true;
+        }
     }
 
     // The pattern's replacement as a candidate, with what the code shows of it: only where the
@@ -347,6 +355,9 @@ private:
         }
         report.Offer.Why =
             judge_->Judge(state_.Handle, state_.Entry.Size, Image(), at, found, candidate);
+        if (!report.Offer.Why.Decided) {
+            TellReadFailure();
+        }
     }
 
     static InstanceReport& Decided(InstanceReport& report, InstanceOutcome outcome,
