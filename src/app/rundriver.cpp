@@ -125,7 +125,7 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
         if (options.Reference) {
             seek.SearchAll(scanPath);
         } else {
-            SearchListed(seek, list, options.Jobs);
+            SearchListed(seek, list, options.Jobs, options.PieceSize);
         }
     } catch (...) {
         CloseScanOutputs(seek, fix, options);

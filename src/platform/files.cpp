@@ -310,6 +310,40 @@ std::int64_t File::Write(const void* buffer, std::int64_t count) {
     return done;
 }
 
+std::int64_t File::ReadAt(void* buffer, std::int64_t count, std::int64_t offset) {
+    // As Read, at offset and without moving the file position: one call instead of a seek and a
+    // read, and several threads may read one descriptor.
+    std::int64_t* limit = LimitFor(ReadLimits(), path_);
+    if (limit != nullptr) {
+        if (*limit <= 0 && count > 0) {
+            error_ = EIO;
+            return -1;
+        }
+        count = std::min(count, *limit);
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, out + done, static_cast<std::size_t>(count - done),
+                                    static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error_ = errno;
+            return done > 0 ? done : -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    if (limit != nullptr) {
+        *limit -= done;
+    }
+    return done;
+}
+
 bool File::Seek(std::int64_t offset) {
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
         error_ = errno;

@@ -86,6 +86,7 @@ public:
 
     std::int64_t Read(void* buffer, std::int64_t count);        // bytes read, -1 on error
     std::int64_t Write(const void* buffer, std::int64_t count); // bytes written, -1 on error
+    std::int64_t ReadAt(void* buffer, std::int64_t count, std::int64_t offset); // as Read
     bool Seek(std::int64_t offset);
     bool SeekEnd();
     std::int64_t Size() const;
