@@ -162,7 +162,7 @@ FileInfo InfoOf(std::string_view name, const struct stat& st) {
     return info;
 }
 
-File File::FromNonBlocking(int fd, std::string path) {
+File File::FromNonBlocking(int fd, std::string path, Mode mode) {
     if (fd < 0) {
         return File(-1, errno, std::move(path));
     }
@@ -174,13 +174,19 @@ File File::FromNonBlocking(int fd, std::string path) {
         ::close(fd);
         return File(-1, error, std::move(path));
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return File(-1, error, std::move(path));
+    // Reads of a regular file never stop short for O_NONBLOCK; a file that will be written is
+    // made blocking all the same.
+    if (mode == Mode::ReadWrite) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return File(-1, error, std::move(path));
+        }
     }
-    return File(fd, 0, std::move(path));
+    File file(fd, 0, std::move(path));
+    file.openedSize_ = static_cast<std::int64_t>(st.st_size);
+    return file;
 }
 
 std::string SystemReason(int error) {
@@ -205,13 +211,15 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), openedSize_(other.openedSize_),
+      path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
         error_ = other.error_;
+        openedSize_ = other.openedSize_;
         path_ = std::move(other.path_);
     }
     return *this;
@@ -227,7 +235,7 @@ File File::Open(const std::string& path, Mode mode, Links links) {
     }
     const int flags =
         (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | noFollow;
-    return FromNonBlocking(::open(path.c_str(), flags), path);
+    return FromNonBlocking(::open(path.c_str(), flags), path, mode);
 }
 
 File File::OpenAppend(const std::string& path) {

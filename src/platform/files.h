@@ -101,15 +101,18 @@ public:
     bool TryLock(Lock lock); // false at once when another descriptor holds it
     std::optional<FileIdentity> Identity() const;
     std::optional<FileInfo> Describe(const std::string& name) const; // as a listing would
+    // The size when the file was opened, from the look that took it for a regular file.
+    std::int64_t OpenedSize() const { return openedSize_; }
     void Close();
 
 private:
     friend class DirHandle;
     File(int fd, int error, std::string path);
     // Takes a descriptor opened with O_NONBLOCK (or -1 with errno set): a regular file only.
-    static File FromNonBlocking(int fd, std::string path);
+    static File FromNonBlocking(int fd, std::string path, Mode mode = Mode::ReadWrite);
     int fd_ = -1;
     int error_ = 0;
+    std::int64_t openedSize_ = -1;
     std::string path_; // as opened; the test hook for short writes goes by it
 };
 

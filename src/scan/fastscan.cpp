@@ -288,8 +288,8 @@ FileScan FastScan::Scan(const std::string& path, const FileInfo& entry, const Ru
         result.Error = file.LastError();
         return result;
     }
-    const auto opened = file.Describe(entry.Name);
-    std::int64_t size = opened ? opened->Size : entry.Size;
+    // The size the open took it at: no second look at the file.
+    std::int64_t size = file.OpenedSize() >= 0 ? file.OpenedSize() : entry.Size;
     std::int64_t end = size;
     if (range != nullptr && range->FileEnd >= 0) {
         // Every piece of a file ends where the file ended when it was cut, and reads no further

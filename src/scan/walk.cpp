@@ -2,6 +2,7 @@
 
 #include "platform/asciicase.h"
 #include "platform/dirhandle.h"
+#include "platform/pseudofs.h"
 #include "run/output.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"
@@ -18,45 +19,55 @@ bool EndsWith(std::string_view text, char c) {
     return !text.empty() && text.back() == c;
 }
 
-// levels: how many levels of subdirectories to enter; negative: all.
-std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view mask,
-                        const WalkVisit& visit, const WalkAccept& accept, Failures failures,
-                        int levels) {
+// What every level of one walk shares.
+struct WalkContext {
+    TKRVSeek& seek;
+    std::string_view mask;
+    const WalkVisit& visit;
+    const WalkAccept& accept;
+    Failures failures;
+    PseudoFileSystems pseudo;
+};
+
+// levels: how many levels of subdirectories to enter; negative: all. Each directory is read
+// once, for its files and its subdirectories together.
+std::int64_t WalkHandle(WalkContext& walk, const DirHandle& dir, int levels) {
+    TKRVSeek& seek = walk.seek;
     if (seek.StopRequested()) {
         return 0;
     }
     const auto reportDirectory = [&](const std::string& path, const std::string& reason) {
-        if (failures == Failures::Report) {
+        if (walk.failures == Failures::Report) {
             ReportSkipped(seek, "Directory \"%s\" can not be read: %s", path, reason);
         }
     };
     std::int64_t sum = 0;
     int error = 0;
-    const std::vector<FileInfo> files = dir.List(mask, faAnyFile, error);
+    const DirHandle::Listing listing = dir.ListOnce(walk.mask, error);
     if (error != 0) {
         reportDirectory(dir.Path(), SystemReason(error));
     }
-    for (const FileInfo& entry : files) {
+    for (const FileInfo& entry : listing.Files) {
         if (seek.Outputs.Own.IsExcluded(entry.Identity)) {
             continue;
         }
         const std::string fullName = dir.Path() + entry.Name;
-        if (accept(fullName, entry) > 0) {
+        if (walk.accept(fullName, entry) > 0) {
             if (seek.StatusDue()) {
                 StatusText(seek, "File \"%s\"", fullName);
             }
-            sum += visit(fullName, entry);
+            sum += walk.visit(fullName, entry);
             GaugeAdvance(seek, entry.Size / 1024);
         }
         if (seek.StopRequested()) {
             break;
         }
     }
-    if (levels == 0) {
+    if (levels == 0 || seek.StopRequested()) {
         return sum;
     }
-    for (const FileInfo& entry : dir.List("*.*", faDirectory, error)) {
-        if ((entry.Attr & faDirectory) != 0 && !entry.Name.starts_with('.')) {
+    for (const DirHandle::Subdirectory& entry : listing.Subdirectories) {
+        if (!entry.Name.starts_with('.')) {
             const std::string subdirectory = dir.Path() + entry.Name + PathDelim;
             if (seek.StatusDue()) {
                 StatusText(seek, "Directory \"%s\"", subdirectory);
@@ -64,11 +75,11 @@ std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view m
             const auto sub = dir.OpenSub(entry.Name, error);
             if (!sub) {
                 reportDirectory(subdirectory, SystemReason(error));
-            } else if (sub->Identity() != entry.Identity) {
+            } else if (entry.Identity && sub->Identity() != entry.Identity) {
                 reportDirectory(subdirectory, "it was replaced during the run");
-            } else {
-                sum += WalkHandle(seek, *sub, mask, visit, accept, failures,
-                                  levels < 0 ? levels : levels - 1);
+            } else if (!walk.pseudo.Holds(*sub, dir.Device())) {
+                sum += WalkHandle(walk, *sub, levels < 0 ? levels : levels - 1);
+                dir.ReturnFrom(*sub);
             }
         }
         if (seek.StopRequested()) {
@@ -76,6 +87,17 @@ std::int64_t WalkHandle(TKRVSeek& seek, const DirHandle& dir, std::string_view m
         }
     }
     return sum;
+}
+
+std::int64_t WalkFrom(TKRVSeek& seek, const DirHandle& dir, std::string_view mask,
+                      const WalkVisit& visit, const WalkAccept& accept, Failures failures,
+                      int levels) {
+    WalkContext walk{seek, mask, visit, accept, failures, PseudoFileSystems()};
+    // A target on a pseudo file system is not walked either.
+    if (PseudoFileSystems::NamesRunTimeFolder(dir.Path()) || walk.pseudo.Holds(dir)) {
+        return 0;
+    }
+    return WalkHandle(walk, dir, levels);
 }
 
 std::int64_t WalkTree(TKRVSeek& seek, const std::string& path, const WalkVisit& visit,
@@ -105,9 +127,9 @@ std::int64_t WalkTree(TKRVSeek& seek, const std::string& path, const WalkVisit& 
         const WalkAccept itself = [&](const std::string& fullName, const FileInfo& entry) {
             return fullName == full ? accept(fullName, entry) : 0;
         };
-        return WalkHandle(seek, *dir, mask, visit, itself, failures, 0);
+        return WalkFrom(seek, *dir, mask, visit, itself, failures, 0);
     }
-    return WalkHandle(seek, *dir, mask, visit, accept, failures, seek.Scope.MaxDepth);
+    return WalkFrom(seek, *dir, mask, visit, accept, failures, seek.Scope.MaxDepth);
 }
 
 } // namespace
@@ -125,7 +147,7 @@ std::int64_t WalkDir(TKRVSeek& seek, const std::string& directory, std::string_v
         ReportSkipped(seek, "Directory \"%s\" can not be read: %s", directory, SystemReason(error));
         return 0;
     }
-    return WalkHandle(seek, *dir, mask, visit, accept, Failures::Report, levels);
+    return WalkFrom(seek, *dir, mask, visit, accept, Failures::Report, levels);
 }
 
 FileCount CountFiles(TKRVSeek& seek, const std::string& path) {
