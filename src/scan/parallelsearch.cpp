@@ -339,13 +339,8 @@ public:
             if (seek_.StopRequested()) {
                 break;
             }
-            const std::optional<int> found =
-                unit.Pieces > 1 ? Pieced(u, file) : Whole(u, file, due);
+            total += unit.Pieces > 1 ? Pieced(u, file) : Whole(u, file, due);
             u += static_cast<std::size_t>(unit.Pieces);
-            if (!found) {
-                break; // stopped
-            }
-            total += *found;
             if (seek_.StopRequested()) {
                 break;
             }
@@ -361,8 +356,8 @@ private:
         return ahead_->Take(unit, part, seek_.ProgressInterval, [this] { LetMessagesThrough(); });
     }
 
-    // A file searched whole. Empty: the run was stopped.
-    std::optional<int> Whole(std::size_t u, const ListedFile& file, bool due) {
+    // A file searched whole: the instances found.
+    int Whole(std::size_t u, const ListedFile& file, bool due) {
         FileReport report(seek_, file);
         bool secondLook = false;
         FileScan last;
@@ -386,9 +381,8 @@ private:
                 take(last);
             }
         }
-        if (last.Stopped) {
-            return std::nullopt;
-        }
+        // A stop ends the file where the search was, as it ends the plain loop: the file counts as
+        // searched with what was found before it, and the run goes no further.
         int found = 0;
         if (secondLook || NeedsSecondLook(seek_, last)) {
             if (report.Shown() > 0) {
@@ -417,8 +411,8 @@ private:
         return found;
     }
 
-    // A file searched in pieces, joined here in file order. Empty: the run was stopped.
-    std::optional<int> Pieced(std::size_t first, const ListedFile& file) {
+    // A file searched in pieces, joined here in file order: the instances found.
+    int Pieced(std::size_t first, const ListedFile& file) {
         const Unit& head = units_[first];
         FileReport report(seek_, file);
         WindowState truth; // where the run as a whole enters the next piece
@@ -454,7 +448,8 @@ private:
                 last = Take(u, part);
             }
             if (part.Stopped) {
-                return std::nullopt;
+                ++seek_.FilesSearched;
+                return static_cast<int>(report.Shown());
             }
             if ((part.NeedsReference || part.Unreadable) && !failed) {
                 failed = true;
