@@ -71,7 +71,7 @@ cat_ranges() {
     done
     wait
 }
-search() { "$cli" "$1" --all-files -j "$3" --log /dev/null "$2"; }
+search() { "$cli" "$1" --all-files -j "$3" "$2"; }
 export -f cat_tree cat_tree_parallel cat_ranges search
 export cli
 
@@ -119,7 +119,7 @@ shape() { # label path command...
     if [ "${CALLS:-0}" = 1 ] && command -v strace > /dev/null; then
         local files
         files=$(find "$path" -type f | wc -l)
-        strace -f -c -o "$dir/calls" "$cli" search --all-files -j 1 --log /dev/null "$path" \
+        strace -f -c -o "$dir/calls" "$cli" search --all-files -j 1 "$path" \
             > /dev/null 2>&1 || true
         echo "system calls of search -j 1 per file ($files files):"
         awk -v n="$files" '$NF ~ /^(openat|open|fstat|newfstatat|statx|read|pread64|close|getdents64|lseek|fcntl|mmap)$/ {

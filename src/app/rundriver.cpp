@@ -15,6 +15,9 @@
 #include "scan/parallelsearch.h"
 #include "scan/walk.h"
 
+#include <exception>
+#include <optional>
+
 namespace dw {
 
 namespace {
@@ -98,16 +101,38 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     if (fix) {
         seek.Outputs.Own.Exclude(CopyBatchPath(options));
     }
-    // One walk lists and counts the files; the reference walks again to search.
-    EntryList list;
-    const FileCount count =
-        options.Reference ? CountFiles(seek, scanPath) : (list = ListFiles(seek, scanPath)).Count;
-    MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
-                static_cast<double>(count.Kilobytes) / 1024.0);
-    seek.LoadPatterns(patternFile);
-    seek.PatternNotes = NotesOfLoaded(seek, PatternSourceOf(patternFile));
+    // One walk lists and counts the files, and the workers search them while it goes on, so the
+    // patterns come first; a pattern file that cannot be loaded still fails after the count line.
+    // The reference walks again to search.
+    std::exception_ptr loadFailure;
+    std::optional<ListedSearch> listed;
     seek.ModifyAll = fix;
     seek.AskEach = fix;
+    if (!options.Reference) {
+        try {
+            seek.LoadPatterns(patternFile);
+            listed.emplace(seek, options.Jobs, options.PieceSize);
+        } catch (...) {
+            loadFailure = std::current_exception();
+        }
+    }
+    const FileCount count =
+        options.Reference
+            ? CountFiles(seek, scanPath)
+            : ListFiles(seek, scanPath, [&listed](const std::string& name, const FileInfo& entry) {
+                  if (listed) {
+                      listed->Add(name, entry);
+                  }
+              });
+    MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
+                static_cast<double>(count.Kilobytes) / 1024.0);
+    if (loadFailure) {
+        std::rethrow_exception(loadFailure);
+    }
+    if (options.Reference) {
+        seek.LoadPatterns(patternFile);
+    }
+    seek.PatternNotes = NotesOfLoaded(seek, PatternSourceOf(patternFile));
     seek.BackupFiles = options.BackupModified;
     if (options.OverwriteLog && FileExists(options.LogFile)) {
         AskOverwriteLog(seek, options.LogFile);
@@ -125,7 +150,7 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
         if (options.Reference) {
             seek.SearchAll(scanPath);
         } else {
-            SearchListed(seek, list, options.Jobs, options.PieceSize);
+            listed->Run();
         }
     } catch (...) {
         CloseScanOutputs(seek, fix, options);

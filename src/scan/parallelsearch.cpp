@@ -41,20 +41,25 @@ struct Unit {
     int Pieces = 1;
 };
 
-std::vector<Unit> UnitsOf(const EntryList& list, std::int64_t pieceSize) {
-    std::vector<Unit> units;
-    units.reserve(list.Files.size());
-    for (std::size_t i = 0; i < list.Files.size(); ++i) {
-        const std::int64_t size = list.Files[i].Entry.Size;
+// The files as the walk hands them in, and the units they make. Elements never move, so a worker
+// may hold one while more are added.
+struct FileQueue {
+    std::deque<ListedFile> files;
+    std::deque<Unit> units;
+
+    // pieceSize: 0, or whole reads.
+    void Add(ListedFile file, std::int64_t pieceSize) {
+        const std::size_t index = files.size();
+        const std::int64_t size = file.Entry.Size;
+        files.push_back(std::move(file));
         const int pieces =
             pieceSize > 0 && size >= 2 * pieceSize ? static_cast<int>(size / pieceSize) : 1;
         for (int k = 0; k < pieces; ++k) {
             const std::int64_t end = k + 1 == pieces ? size : (k + 1) * pieceSize;
-            units.push_back({i, k * pieceSize, end, k, pieces});
+            units.push_back({index, k * pieceSize, end, k, pieces});
         }
     }
-    return units;
-}
+};
 
 // Where the search of a piece starts and stops.
 SearchRange RangeOf(const Unit& unit, const FileInfo& entry, int span) {
@@ -73,9 +78,8 @@ bool Fixing(const TKRVSeek& seek) {
 // The worker threads and the results they hand on, one slot per unit in flight.
 class Lookahead {
 public:
-    Lookahead(const TKRVSeek& seek, const EntryList& list, const std::vector<Unit>& units,
-              int jobs)
-        : seek_(seek), list_(list), units_(units), fixing_(Fixing(seek)),
+    Lookahead(const TKRVSeek& seek, FileQueue& queue, int jobs)
+        : seek_(seek), queue_(queue), units_(queue.units), fixing_(Fixing(seek)),
           slots_(static_cast<std::size_t>(jobs) * SlotsPerJob) {
         // The copies are made here, before any worker runs and while the writer does not match.
         std::vector<std::unique_ptr<FastScan>> scanners;
@@ -101,6 +105,24 @@ public:
 
     Lookahead(const Lookahead&) = delete;
     Lookahead& operator=(const Lookahead&) = delete;
+
+    // A file the walk found: the workers may take it at once.
+    void Add(ListedFile file, std::int64_t pieceSize) {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.Add(std::move(file), pieceSize);
+        }
+        room_.notify_one();
+    }
+
+    // The walk is over: workers that find nothing more to take end.
+    void EndOfList() {
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        room_.notify_all();
+    }
 
     // The next part of unit's result, once a worker has it: true with the last part, which
     // carries how the unit ended. whileWaiting runs every interval.
@@ -171,25 +193,31 @@ private:
     }
 
     void Work(FastScan& scanner) {
+        // What a worker takes, copied under the lock: the queue may grow meanwhile.
+        std::vector<std::pair<Unit, const ListedFile*>> taken;
         for (;;) {
             std::size_t first = 0;
-            std::size_t end = 0;
             {
                 std::unique_lock lock(mutex_);
                 room_.wait(lock, [this] {
-                    return abandoned_ || next_ >= units_.size() ||
-                           (Room() >= MaxFilesPerChunk && held_ < MaxHeldTotal);
+                    return abandoned_ || (ended_ && next_ >= units_.size()) ||
+                           (next_ < units_.size() && Room() >= MaxFilesPerChunk &&
+                            held_ < MaxHeldTotal);
                 });
                 if (abandoned_ || next_ >= units_.size()) {
                     return;
                 }
                 first = next_;
-                end = ChunkFrom(first);
+                const std::size_t end = ChunkFrom(first);
+                taken.clear();
+                for (std::size_t unit = first; unit < end; ++unit) {
+                    taken.emplace_back(units_[unit], &queue_.files[units_[unit].File]);
+                }
                 next_ = end;
             }
             Finished finished;
-            for (std::size_t unit = first; unit < end; ++unit) {
-                ScanOne(scanner, unit, finished);
+            for (std::size_t i = 0; i < taken.size(); ++i) {
+                ScanOne(scanner, first + i, taken[i].first, *taken[i].second, finished);
             }
             Hand(finished, nullptr);
         }
@@ -217,9 +245,8 @@ private:
         ready_.notify_one();
     }
 
-    void ScanOne(FastScan& scanner, std::size_t index, Finished& finished) {
-        const Unit& unit = units_[index];
-        const ListedFile& file = list_.Files[unit.File];
+    void ScanOne(FastScan& scanner, std::size_t index, const Unit& unit, const ListedFile& file,
+                 Finished& finished) {
         bool firstPart = true;
         const InstanceSink sink = [this, index, &finished, &firstPart](FileScan& partial) {
             std::pair<std::size_t, FileScan> part{index, FileScan()};
@@ -262,8 +289,8 @@ private:
     }
 
     const TKRVSeek& seek_;
-    const EntryList& list_;
-    const std::vector<Unit>& units_;
+    FileQueue& queue_;
+    const std::deque<Unit>& units_;
     const bool fixing_;
     std::mutex mutex_;
     std::condition_variable ready_; // a part was handed on
@@ -274,6 +301,7 @@ private:
     std::size_t current_ = 0; // the unit the writer takes parts of
     std::size_t held_ = 0;    // instances in parts the writer has not taken
     int waitingInSink_ = 0;
+    bool ended_ = false; // no file will be added
     bool abandoned_ = false;
     std::atomic<bool> abandonedFlag_{false}; // abandoned_, for the units in progress
     std::vector<std::thread> threads_;
@@ -312,26 +340,37 @@ private:
     std::size_t shown_ = 0;
 };
 
-class Writer {
+} // namespace
+
+class ListedSearch::Writer {
 public:
-    Writer(TKRVSeek& seek, const EntryList& list, int jobs, std::int64_t pieceSize)
-        : seek_(seek), list_(list), clock_(seek.ProgressInterval), fixing_(Fixing(seek)) {
+    Writer(TKRVSeek& seek, int jobs, std::int64_t pieceSize)
+        : seek_(seek), clock_(seek.ProgressInterval), fixing_(Fixing(seek)),
+          pieceSize_(jobs <= 1 ? 0 : pieceSize - pieceSize % ReadSize) {
         if (jobs <= 1) {
             inPlace_.emplace(seek);
-            for (std::size_t i = 0; i < list.Files.size(); ++i) {
-                units_.push_back({i, 0, list.Files[i].Entry.Size, 0, 1});
-            }
         } else {
-            units_ = UnitsOf(list, pieceSize - pieceSize % ReadSize);
-            ahead_.emplace(seek, list, units_, jobs);
+            ahead_.emplace(seek, queue_, jobs);
+        }
+    }
+
+    void Add(const std::string& fullName, const FileInfo& entry) {
+        if (ahead_) {
+            ahead_->Add({fullName, entry}, pieceSize_);
+        } else {
+            queue_.Add({fullName, entry}, 0);
         }
     }
 
     std::int64_t Run() {
+        if (ahead_) {
+            ahead_->EndOfList();
+        }
+        const std::deque<Unit>& units = queue_.units;
         std::int64_t total = 0;
-        for (std::size_t u = 0; u < units_.size();) {
-            const Unit& unit = units_[u];
-            const ListedFile& file = list_.Files[unit.File];
+        for (std::size_t u = 0; u < units.size();) {
+            const Unit& unit = units[u];
+            const ListedFile& file = queue_.files[unit.File];
             const bool due = u == 0 || clock_.Due();
             if (seek_.StatusDue()) {
                 StatusText(seek_, "File \"%s\"", file.FullName);
@@ -413,7 +452,7 @@ private:
 
     // A file searched in pieces, joined here in file order: the instances found.
     int Pieced(std::size_t first, const ListedFile& file) {
-        const Unit& head = units_[first];
+        const Unit& head = queue_.units[first];
         FileReport report(seek_, file);
         WindowState truth; // where the run as a whole enters the next piece
         bool secondLook = false;
@@ -421,7 +460,7 @@ private:
         int error = 0;
         for (int k = 0; k < head.Pieces; ++k) {
             const std::size_t u = first + static_cast<std::size_t>(k);
-            const Unit& unit = units_[u];
+            const Unit& unit = queue_.units[u];
             FileScan part;
             bool last = Take(u, part);
             // The instances of this piece's own search that the run as a whole also finds:
@@ -523,16 +562,14 @@ private:
     int Span() const { return WindowSpan(seek_.MaxMatchSpan, seek_.MaxMatchLength); }
 
     TKRVSeek& seek_;
-    const EntryList& list_;
     ProgressClock clock_;
     const bool fixing_;
-    std::vector<Unit> units_;
+    const std::int64_t pieceSize_;
+    FileQueue queue_; // before the workers, which use it
     std::optional<FastScan> inPlace_;
     std::optional<Lookahead> ahead_;
     std::optional<FastScan> joiner_; // the writer's own search where pieces do not join at once
 };
-
-} // namespace
 
 int JobCount(int requested) {
     if (requested > 0) {
@@ -542,11 +579,21 @@ int JobCount(int requested) {
     return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
-int SearchListed(TKRVSeek& seek, const EntryList& list, int jobs, std::int64_t pieceSize) {
+ListedSearch::ListedSearch(TKRVSeek& seek, int jobs, std::int64_t pieceSize)
+    : seek_(seek), writer_(std::make_unique<Writer>(seek, JobCount(jobs), pieceSize)) {}
+
+ListedSearch::~ListedSearch() = default;
+
+void ListedSearch::Add(const std::string& fullName, const FileInfo& entry) {
+    writer_->Add(fullName, entry);
+}
+
+int ListedSearch::Run() {
+    TKRVSeek& seek = seek_;
     seek.ZeroCounters();
     std::int64_t total = 0;
     try {
-        total = Writer(seek, list, JobCount(jobs), pieceSize).Run();
+        total = writer_->Run();
     } catch (...) {
         // Stop, a cancel or a write error: the lines come first, then the error goes on.
         WriteSearchSummary(seek);

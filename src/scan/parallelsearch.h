@@ -21,11 +21,14 @@
 // walk's order and nothing after it, so what was reported is a prefix of the sequential output.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
 
 namespace dw {
 
 class TKRVSeek;
-struct EntryList;
 
 inline constexpr int AllCores = 0;
 // A file of at least two pieces is cut into pieces of this size when several jobs search.
@@ -34,10 +37,27 @@ inline constexpr std::int64_t DefaultPieceSize = 4 * 1024 * 1024;
 // requested, or the cores available for AllCores (and below 1).
 int JobCount(int requested);
 
-// What SearchAll does, over the listed files instead of a walk: zeroes the counters, searches,
-// and ends with the summary lines however it ends. The instances found. pieceSize: rounded down
-// to whole reads; 0: no file is cut.
-int SearchListed(TKRVSeek& seek, const EntryList& list, int jobs,
-                 std::int64_t pieceSize = DefaultPieceSize);
+// A search over the files a walk hands in, one by one: the workers start on the first file the
+// walk finds, while the walk goes on; the writer's part begins once the walk is over and the
+// count line is out. The patterns and the run's Fix flags must be set before it is made.
+class ListedSearch {
+public:
+    // pieceSize: rounded down to whole reads; 0: no file is cut.
+    ListedSearch(TKRVSeek& seek, int jobs, std::int64_t pieceSize = DefaultPieceSize);
+    ~ListedSearch(); // ends the workers
+    ListedSearch(const ListedSearch&) = delete;
+    ListedSearch& operator=(const ListedSearch&) = delete;
+
+    void Add(const std::string& fullName, const FileInfo& entry);
+
+    // What SearchAll does, over the files added instead of a walk: zeroes the counters, searches,
+    // and ends with the summary lines however it ends. The instances found.
+    int Run();
+
+private:
+    class Writer;
+    TKRVSeek& seek_;
+    std::unique_ptr<Writer> writer_;
+};
 
 } // namespace dw
