@@ -26,8 +26,10 @@ namespace {
 constexpr std::size_t MaxHeldTotal = 65536;
 // Instances handed on together, and by the writer's own searches.
 constexpr std::size_t BatchInstances = 512;
-// Units (files or pieces) the workers may hold ahead of the writer, per job.
+// Units (files or pieces) the workers may hold ahead of the writer, per job, and at least: while
+// the walk goes on the writer takes nothing, and the workers search that far ahead of it.
 constexpr std::size_t SlotsPerJob = 64;
+constexpr std::size_t MinSlots = 4096;
 // A worker's run of files: small files together, up to this many bytes or files.
 constexpr std::int64_t ChunkBytes = 256 * 1024;
 constexpr std::size_t MaxFilesPerChunk = 32;
@@ -80,7 +82,7 @@ class Lookahead {
 public:
     Lookahead(const TKRVSeek& seek, FileQueue& queue, int jobs)
         : seek_(seek), queue_(queue), units_(queue.units), fixing_(Fixing(seek)),
-          slots_(static_cast<std::size_t>(jobs) * SlotsPerJob) {
+          slots_(std::max(static_cast<std::size_t>(jobs) * SlotsPerJob, MinSlots)) {
         // The copies are made here, before any worker runs and while the writer does not match.
         std::vector<std::unique_ptr<FastScan>> scanners;
         for (int job = 0; job < jobs; ++job) {
@@ -461,6 +463,15 @@ private:
         for (int k = 0; k < head.Pieces; ++k) {
             const std::size_t u = first + static_cast<std::size_t>(k);
             const Unit& unit = queue_.units[u];
+            // A large file lets pending messages through on the clock, piece by piece, and a stop
+            // ends it where it was, as it ends the plain loop.
+            if (clock_.Due()) {
+                LetMessagesThrough();
+            }
+            if (seek_.StopRequested()) {
+                ++seek_.FilesSearched;
+                return static_cast<int>(report.Shown());
+            }
             FileScan part;
             bool last = Take(u, part);
             // The instances of this piece's own search that the run as a whole also finds:

@@ -70,7 +70,10 @@ struct Mode {
     bool log = true; // a log of tens of thousands of records takes its time
 };
 const Mode Reference{"reference", true, 1};
-const Mode Modes[] = {{"fast -j 1", false, 1}, {"fast -j 4", false, 4}, {"fast -j 15", false, 15}};
+const Mode Modes[] = {{"fast -j 1", false, 1},
+                      {"fast -j 4", false, 4},
+                      {"fast -j 15", false, 15},
+                      {"fast -j 3, pieces of 2 KiB", false, 3, 2048}};
 
 using Script = std::function<void(ScriptedQuestions&, TKRVSeek&)>;
 
