@@ -108,13 +108,20 @@ public:
     Lookahead(const Lookahead&) = delete;
     Lookahead& operator=(const Lookahead&) = delete;
 
-    // A file the walk found: the workers may take it at once.
-    void Add(ListedFile file, std::int64_t pieceSize) {
+    // Files the walk found, a run of them at a time: the workers may take them at once.
+    void Add(std::vector<ListedFile>& files, std::int64_t pieceSize) {
+        bool waiting = false;
         {
             const std::lock_guard lock(mutex_);
-            queue_.Add(std::move(file), pieceSize);
+            for (ListedFile& file : files) {
+                queue_.Add(std::move(file), pieceSize);
+            }
+            waiting = waitingForWork_ > 0;
         }
-        room_.notify_one();
+        files.clear();
+        if (waiting) {
+            room_.notify_all();
+        }
     }
 
     // The walk is over: workers that find nothing more to take end.
@@ -201,11 +208,13 @@ private:
             std::size_t first = 0;
             {
                 std::unique_lock lock(mutex_);
+                ++waitingForWork_;
                 room_.wait(lock, [this] {
                     return abandoned_ || (ended_ && next_ >= units_.size()) ||
                            (next_ < units_.size() && Room() >= MaxFilesPerChunk &&
                             held_ < MaxHeldTotal);
                 });
+                --waitingForWork_;
                 if (abandoned_ || next_ >= units_.size()) {
                     return;
                 }
@@ -303,6 +312,7 @@ private:
     std::size_t current_ = 0; // the unit the writer takes parts of
     std::size_t held_ = 0;    // instances in parts the writer has not taken
     int waitingInSink_ = 0;
+    int waitingForWork_ = 0;
     bool ended_ = false; // no file will be added
     bool abandoned_ = false;
     std::atomic<bool> abandonedFlag_{false}; // abandoned_, for the units in progress
@@ -357,15 +367,22 @@ public:
     }
 
     void Add(const std::string& fullName, const FileInfo& entry) {
-        if (ahead_) {
-            ahead_->Add({fullName, entry}, pieceSize_);
-        } else {
+        if (!ahead_) {
             queue_.Add({fullName, entry}, 0);
+            return;
+        }
+        // Handed on in runs, as the workers take them: one lock for a run of small files.
+        pendingBytes_ += entry.Size;
+        pending_.push_back({fullName, entry});
+        if (pending_.size() >= MaxFilesPerChunk || pendingBytes_ >= ChunkBytes) {
+            ahead_->Add(pending_, pieceSize_);
+            pendingBytes_ = 0;
         }
     }
 
     std::int64_t Run() {
         if (ahead_) {
+            ahead_->Add(pending_, pieceSize_);
             ahead_->EndOfList();
         }
         const std::deque<Unit>& units = queue_.units;
@@ -577,6 +594,8 @@ private:
     const bool fixing_;
     const std::int64_t pieceSize_;
     FileQueue queue_; // before the workers, which use it
+    std::vector<ListedFile> pending_; // found by the walk, not yet handed on
+    std::int64_t pendingBytes_ = 0;
     std::optional<FastScan> inPlace_;
     std::optional<Lookahead> ahead_;
     std::optional<FastScan> joiner_; // the writer's own search where pieces do not join at once
