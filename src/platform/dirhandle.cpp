@@ -87,7 +87,7 @@ DirHandle::DirHandle(int fd, std::string path, std::shared_ptr<const DirHandle> 
                      std::string name)
     : fd_(fd), path_(WithDelim(std::move(path))), parent_(std::move(parent)),
       name_(std::move(name)) {
-    identity_ = IdentityOfFd(fd_).value_or(FileIdentity{});
+    identity_ = IdentityOfFd(fd).value_or(FileIdentity{});
     DirBudget& budget = Budget();
     const std::lock_guard lock(budget.mutex);
     budget.open.push_front(this);
@@ -96,18 +96,22 @@ DirHandle::DirHandle(int fd, std::string path, std::shared_ptr<const DirHandle> 
 }
 
 // Over the budget, the handles used longest ago that nobody uses right now give their
-// descriptors back.
+// descriptors back; one used since the last look goes to the front instead, once.
 void DirHandle::TrimLocked() {
     DirBudget& budget = Budget();
+    std::size_t looked = 0;
     auto it = budget.open.end();
-    while (budget.open.size() > budget.limit && it != budget.open.begin()) {
+    while (budget.open.size() > budget.limit && it != budget.open.begin() &&
+           looked++ < 2 * budget.open.size()) {
         --it;
         const DirHandle* oldest = *it;
-        if (oldest->pins_ == 0) {
-            const auto next = std::next(it);
+        const auto next = std::next(it);
+        if (oldest->used_.exchange(false, std::memory_order_relaxed)) {
+            budget.open.splice(budget.open.begin(), budget.open, it);
+        } else {
             oldest->CloseLocked();
-            it = next;
         }
+        it = next;
     }
 }
 
@@ -116,33 +120,39 @@ DirHandle::~DirHandle() {
     CloseLocked();
 }
 
-void DirHandle::CloseLocked() const {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-        Budget().open.erase(where_);
+bool DirHandle::CloseLocked() const {
+    int unused = 0;
+    if (!pins_.compare_exchange_strong(unused, -1, std::memory_order_acquire)) {
+        return false;
     }
+    ::close(fd_.load(std::memory_order_relaxed));
+    fd_.store(-1, std::memory_order_relaxed);
+    Budget().open.erase(where_);
+    return true;
 }
 
 DirHandle::Pin DirHandle::Use(int& error) const {
-    DirBudget& budget = Budget();
-    const std::lock_guard lock(budget.mutex);
-    if (fd_ < 0 && ReopenLocked(error) < 0) {
+    // An open descriptor is pinned without a lock: many workers open files of one directory.
+    int pins = pins_.load(std::memory_order_relaxed);
+    while (pins >= 0) {
+        if (pins_.compare_exchange_weak(pins, pins + 1, std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
+            used_.store(true, std::memory_order_relaxed);
+            return Pin(this, fd_.load(std::memory_order_relaxed));
+        }
+    }
+    const std::lock_guard lock(Budget().mutex);
+    if (pins_.load(std::memory_order_relaxed) < 0 && ReopenLocked(error) < 0) {
         return Pin(this, -1);
     }
-    ++pins_;
-    if (where_ != budget.open.begin()) {
-        budget.open.splice(budget.open.begin(), budget.open, where_);
-    }
+    pins_.fetch_add(1, std::memory_order_acquire);
+    used_.store(true, std::memory_order_relaxed);
     TrimLocked();
-    return Pin(this, fd_);
+    return Pin(this, fd_.load(std::memory_order_relaxed));
 }
 
 void DirHandle::Unpin() const {
-    DirBudget& budget = Budget();
-    const std::lock_guard lock(budget.mutex);
-    --pins_;
-    TrimLocked();
+    pins_.fetch_sub(1, std::memory_order_release);
 }
 
 // Opens the descriptor again: through the nearest ancestor that holds one (the chain below it
@@ -151,17 +161,19 @@ void DirHandle::Unpin() const {
 int DirHandle::ReopenLocked(int& error) const {
     std::vector<const DirHandle*> chain;
     const DirHandle* top = this;
-    while (top->fd_ < 0 && top->parent_) {
+    while (top->pins_.load(std::memory_order_relaxed) < 0 && top->parent_) {
         chain.push_back(top);
         top = top->parent_.get();
     }
     DirBudget& budget = Budget();
     const auto adopt = [&budget](const DirHandle* handle, int fd) {
-        handle->fd_ = fd;
+        handle->fd_.store(fd, std::memory_order_relaxed);
         budget.open.push_front(handle);
         handle->where_ = budget.open.begin();
+        handle->used_.store(true, std::memory_order_relaxed);
+        handle->pins_.store(0, std::memory_order_release);
     };
-    if (top->fd_ < 0) {
+    if (top->pins_.load(std::memory_order_relaxed) < 0) {
         const int fd = ::open(top->path_.c_str(), DirectoryFlags);
         if (fd < 0 || IdentityOfFd(fd) != top->identity_) {
             error = fd < 0 ? errno : ESTALE;
@@ -175,7 +187,8 @@ int DirHandle::ReopenLocked(int& error) const {
     const DirHandle* parent = top;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const DirHandle* child = *it;
-        const int fd = ::openat(parent->fd_, child->name_.c_str(), DirectoryFlags | O_NOFOLLOW);
+        const int fd = ::openat(parent->fd_.load(std::memory_order_relaxed), child->name_.c_str(),
+                                DirectoryFlags | O_NOFOLLOW);
         if (fd < 0 || IdentityOfFd(fd) != child->identity_) {
             error = fd < 0 ? errno : ESTALE;
             if (fd >= 0) {
@@ -184,30 +197,33 @@ int DirHandle::ReopenLocked(int& error) const {
             return -1;
         }
         adopt(child, fd);
-        if (parent != top && parent->pins_ == 0) {
-            parent->CloseLocked(); // only a step on the way down
+        if (parent != top) {
+            parent->CloseLocked(); // only a step on the way down, unless someone uses it
         }
         parent = child;
     }
-    return fd_;
+    return fd_.load(std::memory_order_relaxed);
 }
 
 void DirHandle::ReturnFrom(const DirHandle& child) const {
     DirBudget& budget = Budget();
     const std::lock_guard lock(budget.mutex);
-    if (fd_ >= 0 || child.fd_ < 0 || child.parent_.get() != this) {
+    if (pins_.load(std::memory_order_relaxed) >= 0 ||
+        child.pins_.load(std::memory_order_relaxed) < 0 || child.parent_.get() != this) {
         return;
     }
-    const int fd = ::openat(child.fd_, "..", DirectoryFlags);
+    const int fd = ::openat(child.fd_.load(std::memory_order_relaxed), "..", DirectoryFlags);
     if (fd < 0 || IdentityOfFd(fd) != identity_) {
         if (fd >= 0) {
             ::close(fd);
         }
         return; // opened again through its own parent when it is used
     }
-    fd_ = fd;
+    fd_.store(fd, std::memory_order_relaxed);
     budget.open.push_front(this);
     where_ = budget.open.begin();
+    used_.store(true, std::memory_order_relaxed);
+    pins_.store(0, std::memory_order_release);
     TrimLocked();
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <optional>
@@ -85,11 +86,14 @@ private:
     Pin Use(int& error) const;
     void Unpin() const;
     int ReopenLocked(int& error) const;
-    void CloseLocked() const;
+    bool CloseLocked() const; // false: in use
     static void TrimLocked();
 
-    mutable int fd_;
-    mutable int pins_ = 0;
+    // Pinned without the budget's lock: pins_ counts the users of an open descriptor, -1 once
+    // it was given back (only under the lock, and only from 0).
+    mutable std::atomic<int> fd_;
+    mutable std::atomic<int> pins_{0};
+    mutable std::atomic<bool> used_{true}; // since the budget last looked: a second chance
     mutable std::list<const DirHandle*>::iterator where_; // in the budget's order of use
     std::string path_;
     std::shared_ptr<const DirHandle> parent_; // empty: opened by path

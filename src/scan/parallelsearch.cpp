@@ -119,8 +119,9 @@ public:
             waiting = waitingForWork_ > 0;
         }
         files.clear();
+        // A run is one worker's chunk: one wakes, not all of them for one to win it.
         if (waiting) {
-            room_.notify_all();
+            room_.notify_one();
         }
     }
 
