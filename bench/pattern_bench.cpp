@@ -73,8 +73,11 @@ void BM_FindLiteral(benchmark::State& state, const char* anchor) {
 }
 
 void BM_FindMatch(benchmark::State& state, const char* find) {
-    dw::TMMatch m = Compiled(find);
-    ScanAll(state, [&](const std::uint8_t* data, int length) { return m.FindMatch(data, length); });
+    const dw::TMMatch m = Compiled(find);
+    dw::MatchFrame frame;
+    ScanAll(state, [&](const std::uint8_t* data, int length) {
+        return m.FindMatch(data, length, frame);
+    });
 }
 
 // "00 *FF 00 *FF ... 01" with state.range(0) gaps over zeros: every start and every gap length
@@ -84,11 +87,12 @@ void BM_FindMatchManyGaps(benchmark::State& state) {
     for (std::int64_t gap = 0; gap < state.range(0); ++gap) {
         find += " *FF 00";
     }
-    dw::TMMatch m = Compiled((find + " 01").c_str());
+    const dw::TMMatch m = Compiled((find + " 01").c_str());
+    dw::MatchFrame frame;
     constexpr int WindowSize = 4096;
     const std::vector<std::uint8_t> zeros(WindowSize, 0x00);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(m.FindMatch(zeros.data(), WindowSize));
+        benchmark::DoNotOptimize(m.FindMatch(zeros.data(), WindowSize, frame));
     }
     state.SetBytesProcessed(state.iterations() * WindowSize);
 }

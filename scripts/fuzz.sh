@@ -8,7 +8,7 @@ scripts/install-deps.sh
 build_dir="${FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-45}"
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(loader undo fixundo exeimage)
+[ "${#targets[@]}" -gt 0 ] || targets=(loader undo fixundo exeimage fastpath)
 CXX="${CXX:-clang++-14}" cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDATEWISE_FUZZ=ON
 cmake --build "$build_dir" -j "$(nproc)"
@@ -17,7 +17,11 @@ for target in "${targets[@]}"; do
     scratch="$build_dir/corpus/$target"
     mkdir -p "$scratch"
     echo "fuzz_$target: $seconds s"
-    "$build_dir/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    dict=()
+    case "$target" in
+        loader | fixundo | fastpath) dict=(-dict=tests/fuzz/patterns.dict) ;;
+    esac
+    "$build_dir/bin/fuzz_$target" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build_dir/crashes/$target-" \
         "$scratch" "tests/fuzz/corpus/$target"
 done

@@ -17,7 +17,7 @@ case "$what" in
             libgtest-dev libgmock-dev libbenchmark-dev
             libunicorn-dev
             xvfb xauth poppler-utils faketime dosbox
-            groff-base desktop-file-utils appstream dpkg-dev fakeroot file
+            groff-base desktop-file-utils appstream dpkg-dev fakeroot file lintian
             time python3
             fonts-wine libwine:i386
             bcc bin86 elks-libc

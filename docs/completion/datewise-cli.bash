@@ -6,6 +6,7 @@ _datewise_cli_answers() {
         --in-use) echo 'indirect skip cancel' ;;
         --on-copy-error | --on-undo-error) echo 'cancel ignore' ;;
         --overwrite-log) echo 'yes no cancel' ;;
+        --format) echo 'text grep json' ;;
     esac
 }
 
@@ -27,7 +28,19 @@ _datewise_cli() {
     fi
 
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W 'search fix wide undo --help -h --version -V' -- "$cur"))
+        COMPREPLY=($(compgen -W 'search fix wide undo run --help -h --version -V' -- "$cur"))
+        return
+    fi
+    # run takes its own options before the program; the program's arguments are its own.
+    if [ "${COMP_WORDS[1]}" = run ]; then
+        case $prev in
+            --date | --window) return ;;
+        esac
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W '--date --window --capture --help' -- "$cur"))
+        else
+            COMPREPLY=($(compgen -f -- "$cur"))
+        fi
         return
     fi
     case $prev in
@@ -46,8 +59,8 @@ _datewise_cli() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--patterns --log --all-files --no-backup --overwrite-log
             --overwrite-log= --yes-all --no-all --in-use= --on-copy-error= --on-undo-error=
-            --files-from --null --max-depth --json --quiet --jobs --reference --help --version
-            -0 -q -j -h -V' \
+            --files-from --null --max-depth --format= --files-with-matches --no-summary --json
+            --quiet --jobs --reference --help --version -0 -l -q -j -h -V' \
             -- "$cur"))
         # An option whose value follows "=" gets no space behind it.
         [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2> /dev/null

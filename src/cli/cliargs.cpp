@@ -1,9 +1,11 @@
 #include "cli/cliargs.h"
 
-#include "app/paths.h"
+#include "commands/paths.h"
+#include "scan/walk.h"
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace dw::cli {
 
@@ -30,6 +32,8 @@ struct Settings {
     bool version = false;
     bool yesAll = false;
     bool noAll = false;
+    std::optional<OutputFormat> format; // the first format asked for
+    std::string formatOption;           // the option that asked for it
 };
 
 enum class Takes {
@@ -92,6 +96,29 @@ std::string Jobs(const std::string& value, int& into) {
     return {};
 }
 
+// Two formats asked for are a usage error; the same one twice is not.
+std::string SetFormat(Settings& s, OutputFormat format, const std::string& option) {
+    if (s.format && *s.format != format) {
+        return option + " and " + s.formatOption + " exclude each other";
+    }
+    s.format = format;
+    s.formatOption = option;
+    s.run.Format = format;
+    return {};
+}
+
+constexpr std::pair<std::string_view, OutputFormat> formatNames[] = {
+    {"text", OutputFormat::Text}, {"grep", OutputFormat::Grep}, {"json", OutputFormat::Json}};
+
+std::string Format(Settings& s, const std::string& value) {
+    for (const auto& [name, format] : formatNames) {
+        if (name == value) {
+            return SetFormat(s, format, "--format=" + value);
+        }
+    }
+    return "\"" + value + "\" is no format (text, grep or json)";
+}
+
 std::string Levels(const std::string& value, int& into) {
     const char* end = value.data() + value.size();
     const auto [stop, error] = std::from_chars(value.data(), end, into);
@@ -109,7 +136,14 @@ const OptionRule optionRules[] = {
     {"quiet", 'q', Takes::Nothing,
      [](Settings& s, const std::string&) { return s.run.Quiet = true, std::string(); }},
     {"json", '\0', Takes::Nothing,
-     [](Settings& s, const std::string&) { return s.run.Json = true, std::string(); }},
+     [](Settings& s, const std::string&) { return SetFormat(s, OutputFormat::Json, "--json"); }},
+    {"format", '\0', Takes::Value, [](Settings& s, const std::string& v) { return Format(s, v); }},
+    {"files-with-matches", 'l', Takes::Nothing,
+     [](Settings& s, const std::string&) {
+         return SetFormat(s, OutputFormat::FilesWithMatches, "--files-with-matches");
+     }},
+    {"no-summary", '\0', Takes::Nothing,
+     [](Settings& s, const std::string&) { return s.run.NoSummary = true, std::string(); }},
     {"files-from", '\0', Takes::Value,
      [](Settings& s, const std::string& v) {
          std::optional<std::string> name;
@@ -323,6 +357,21 @@ std::string VersionText() {
     return "datewise-cli (Orvane DateWise Plus) " DATEWISE_VERSION "\n";
 }
 
+std::string SearchedTypes() {
+    std::string types;
+    std::string_view rest = ExecExtensions;
+    while (!rest.empty()) {
+        const auto dot = rest.find('.', 1);
+        const std::string_view type = rest.substr(1, dot == std::string_view::npos ? dot : dot - 1);
+        if (!type.empty()) {
+            types += types.empty() ? "" : " ";
+            types += type;
+        }
+        rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot);
+    }
+    return types;
+}
+
 std::string UsageText() {
     return "Usage: datewise-cli search|fix|wide|undo [options] TARGET...\n"
            "       datewise-cli run [--date YYYY-MM-DD[THH:MM]] [--window YEAR] [--capture]\n"
@@ -335,13 +384,23 @@ std::string UsageText() {
            "  fix      report and rewrite them\n"
            "  wide     report possible problems found with the wide pattern file\n"
            "  undo     put back the bytes that fix rewrote, as the log recorded them\n"
+           "  run      start a DOS program in DOSBox with the date driver loaded\n"
+           "\n"
+           "Searched are files of these types (by extension, in any letter case):\n"
+           "  " +
+           SearchedTypes() +
+           "\n"
+           "--all-files adds every other file. Files shorter than 8 bytes, and the backup\n"
+           "and temporary copies that fix makes (._2?, .~2?), are never searched; each file\n"
+           "left out for its size gets a line saying so, as does a named file that is not\n"
+           "of a searched type.\n"
            "\n"
            "Options:\n"
            "  --patterns FILE        pattern file (default Pattern.KRV, for wide Search.KRV,\n"
            "                         beside the program)\n"
            "  --log FILE             log file; fix and undo default to KRVFind.Log in the\n"
            "                         user's data folder, search and wide keep one only when asked\n"
-           "  --all-files            search every file, not only executable types\n"
+           "  --all-files            search every file, not only the types above\n"
            "  --no-backup            make no backup copy before a file is modified\n"
            "  --overwrite-log[=yes|no|cancel]\n"
            "                         ask whether to delete an existing log first\n"
@@ -355,10 +414,21 @@ std::string UsageText() {
            "  --files-from FILE      take further targets from FILE, one a line ('-': standard\n"
            "                         input)\n"
            "  -0, --null             the names in the --files-from file end with NUL\n"
-           "  --max-depth N          enter at most N levels of subdirectories (0: none)\n"
+           "  --max-depth N          descend at most N levels below a directory target, as\n"
+           "                         find -maxdepth: 1 its own files, 0 only the files named\n"
+           "                         (a mask names those it matches in its folder)\n"
            "  -j N, --jobs N         search on N threads (default: every core); the output is\n"
            "                         the same for every N\n"
            "  --reference            search with the plain window loop, to check the fast one\n"
+           "  --format=text|grep|json\n"
+           "                         text: the message-area lines (the default); grep:\n"
+           "                         one line PATH:OFFSET:PATTERN:MEANING per instance and\n"
+           "                         nothing else (undo: PATH:POSITION:restored:REASON or\n"
+           "                         PATH:POSITION:not-restored:REASON); json: as --json\n"
+           "  -l, --files-with-matches\n"
+           "                         print each file with an instance once, and nothing else\n"
+           "  --no-summary           leave out the first, count and summary lines of each\n"
+           "                         target and the total line\n"
            "  --json                 one JSON object a line for each instance, restored record\n"
            "                         and the summary, instead of the message-area lines\n"
            "  -q, --quiet            print nothing on standard output; the exit status tells\n"
@@ -369,12 +439,13 @@ std::string UsageText() {
            "terminal; otherwise the safe answer is taken: no change, or cancel. Standard output\n"
            "carries the lines of the message area; the progress line is shown on standard error\n"
            "only when standard output and standard error are both a terminal. The first Ctrl+C\n"
-           "stops the run after the file in work; a second one, or one at a question, ends it\n"
-           "at once. Either way every file is restored and closed first.\n"
+           "stops the run after the file in work, with every line found up to then; a second\n"
+           "one, or one at a question, ends it at once. Either way every file is restored and\n"
+           "closed first. A closed standard output (a pipe into head) ends the run quietly.\n"
            "\n"
            "Exit status:\n"
            "  0    complete: nothing found (search, wide), nothing left unchanged (fix),\n"
-           "       everything restored (undo)\n"
+           "       everything restored or already restored (undo)\n"
            "  1    complete: instances found, some left unchanged, or some not restored\n"
            "  2    an error, a cancel, an incomplete run (something could not be read), or bad\n"
            "       usage\n"

@@ -2,7 +2,7 @@
 
 // The companion's command line: datewise-cli search|fix|wide|undo [options] TARGET...
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 #include "run/questions.h"
 
 #include <optional>
@@ -20,6 +20,14 @@ struct Answers {
     std::optional<ModalResult> OverwriteLog; // Yes, No or Cancel
 };
 
+// What standard output carries.
+enum class OutputFormat {
+    Text,             // the message-area lines
+    Json,             // NDJSON records
+    Grep,             // PATH:OFFSET:PATTERN:meaning, one line per instance
+    FilesWithMatches, // each file with an instance, once
+};
+
 struct Invocation {
     ScanCommand Command = ScanCommand::Search;
     RunOptions Options;
@@ -27,9 +35,10 @@ struct Invocation {
     std::vector<std::string> Targets;
     std::string FilesFrom;      // a file of further targets; "-" standard input; empty: none
     bool NullSeparated = false; // the names in FilesFrom end with NUL, not with a line break
-    int MaxDepth = -1;          // levels of subdirectories entered; -1: all
-    bool Json = false;          // NDJSON records instead of the message-area lines
-    bool Quiet = false;         // nothing on standard output; the exit status tells
+    int MaxDepth = -1; // as find's -maxdepth: 0 named files only, 1 a folder's own files; -1 all
+    OutputFormat Format = OutputFormat::Text;
+    bool NoSummary = false; // no banner, count or summary lines
+    bool Quiet = false;     // nothing on standard output; the exit status tells
 };
 
 struct ParseResult {
@@ -45,6 +54,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args, const std::stri
                            const std::string& dataDir);
 
 std::string UsageText();
+// The file types searched without --all-files, as --help lists them: "EXE COM ...".
+std::string SearchedTypes();
 std::string VersionText();
 
 } // namespace dw::cli

@@ -1,12 +1,13 @@
 #include "cli/clirun.h"
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 #include "cli/cliargs.h"
 #include "cli/exitstatus.h"
 #include "cli/interrupts.h"
 #include "cli/jsondisplay.h"
 #include "cli/linesink.h"
 #include "cli/runcommand.h"
+#include "cli/scriptdisplay.h"
 #include "cli/tallydisplay.h"
 #include "cli/targets.h"
 #include "cli/terminaldisplay.h"
@@ -16,6 +17,7 @@
 #include "platform/userdata.h"
 #include "scan/krvseek.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +30,11 @@
 namespace dw::cli {
 
 namespace {
+
+// A line on standard error, written as standard output's lines are: a signal never cuts it.
+void ErrorLine(const std::string& line) {
+    WriteFully(STDERR_FILENO, line + "\n");
+}
 
 int UsageError(const std::string& error) {
     std::fprintf(stderr, "datewise-cli: %s\nTry 'datewise-cli --help'\n", error.c_str());
@@ -57,28 +64,31 @@ bool GatherTargets(const Invocation& run, std::vector<std::string>& targets) {
 }
 
 void AddCounters(const TKRVSeek& seek, RunTotals& totals) {
-    ++totals.Targets;
-    totals.FilesSearched += seek.FilesSearched;
-    totals.InstancesFound += seek.InstancesFound;
-    totals.FilesFound += seek.FilesFound;
-    totals.InstancesModified += seek.InstancesModified;
-    totals.FilesModified += seek.FilesModified;
-    totals.Unreadable += seek.UnreadableEntries;
+    totals.FilesSearched += seek.Tally.FilesSearched;
+    totals.InstancesFound += seek.Tally.InstancesFound;
+    totals.FilesFound += seek.Tally.FilesFound;
+    totals.InstancesModified += seek.Tally.InstancesModified;
+    totals.FilesModified += seek.Tally.FilesModified;
+    totals.Unreadable += seek.Tally.UnreadableEntries;
 }
 
-// After more than one target, the sums of their summary lines.
+// After more than one target, the sums of their summary lines: every target given counts, and
+// those that could not be searched are named.
 std::string TotalLine(ScanCommand command, const RunTotals& totals) {
-    if (command == ScanCommand::Undo) {
-        return FormatShort("Total of %d target(s): %d File(s) searched %d instance(s) undo in %d "
-                           "File(s)",
-                           {FmtArg(totals.Targets), FmtArg(totals.FilesSearched),
-                            FmtArg(totals.InstancesModified), FmtArg(totals.FilesModified)});
+    std::string targets = FormatShort("Total of %d target(s)", {FmtArg(totals.Targets)});
+    if (totals.TargetsNotSearched > 0) {
+        targets += FormatShort(", %d not searched", {FmtArg(totals.TargetsNotSearched)});
     }
-    return FormatShort("Total of %d target(s): %d File(s) Searched %d instance(s) found in %d "
-                       "File(s), %d instance(s) modified in %d File(s)",
-                       {FmtArg(totals.Targets), FmtArg(totals.FilesSearched),
-                        FmtArg(totals.InstancesFound), FmtArg(totals.FilesFound),
-                        FmtArg(totals.InstancesModified), FmtArg(totals.FilesModified)});
+    if (command == ScanCommand::Undo) {
+        return FormatShort("%s: %d File(s) searched %d instance(s) undo in %d File(s)",
+                           {targets, FmtArg(totals.FilesSearched), FmtArg(totals.InstancesModified),
+                            FmtArg(totals.FilesModified)});
+    }
+    return FormatShort("%s: %d File(s) Searched %d instance(s) found in %d File(s), %d "
+                       "instance(s) modified in %d File(s)",
+                       {targets, FmtArg(totals.FilesSearched), FmtArg(totals.InstancesFound),
+                        FmtArg(totals.FilesFound), FmtArg(totals.InstancesModified),
+                        FmtArg(totals.FilesModified)});
 }
 
 // One invocation: its outputs, questions and the runs of its targets.
@@ -87,7 +97,7 @@ public:
     explicit Companion(const Invocation& run)
         : run_(run), out_(stdout),
           terminal_(out_, stderr, ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1),
-          json_(out_), tally_(Shown()),
+          json_(out_), script_(out_, terminal_, run.Format), results_(terminal_), tally_(Shown()),
           // Questions go to standard error: ask only where someone can both read and answer
           // them, and never on a standard input that carries the list of targets.
           questions_(run.Given,
@@ -97,13 +107,22 @@ public:
 
     int Run(const std::vector<std::string>& targets) {
         RunOptions options = run_.Options;
+        totals_.Targets = static_cast<std::int32_t>(targets.size());
+        std::size_t reached = 0;
         for (const std::string& target : targets) {
             if (Interrupts::StopAsked()) {
                 break;
             }
+            ++reached;
             const std::string problem = TargetProblem(target);
             if (!problem.empty()) {
+                ++totals_.TargetsNotSearched;
                 Fail(target, target + ": " + problem);
+                continue;
+            }
+            // As find -maxdepth 0: the targets themselves, so a directory holds no file to search
+            // (a mask names the files it matches, as a shell's pattern would).
+            if (run_.MaxDepth == 0 && NamesDirectory(target)) {
                 continue;
             }
             if (!RunTarget(target, options)) {
@@ -112,6 +131,7 @@ public:
             // The old log holds the records of the targets before: it is never deleted again.
             options.OverwriteLog = false;
         }
+        totals_.TargetsNotSearched += static_cast<std::int32_t>(targets.size() - reached);
         totals_.Signal = Interrupts::Signal();
         totals_.Restored = tally_.Restored;
         totals_.NotRestored = tally_.NotRestored;
@@ -128,14 +148,24 @@ private:
         if (run_.Quiet) {
             return nullptr;
         }
-        return run_.Json ? static_cast<Display*>(&json_) : &terminal_;
+        switch (run_.Format) {
+        case OutputFormat::Json:
+            return &json_;
+        case OutputFormat::Grep:
+        case OutputFormat::FilesWithMatches:
+            return &script_;
+        case OutputFormat::Text:
+            break;
+        }
+        return run_.NoSummary ? static_cast<Display*>(&results_) : &terminal_;
     }
 
     // False when the run ended by an error or a cancel.
     bool RunTarget(const std::string& target, const RunOptions& options) {
         TKRVSeek seek(&tally_, &questions_);
         seek.Scope.NamedFileAlone = true;
-        seek.Scope.MaxDepth = run_.MaxDepth;
+        // find counts the target folder's own files as depth 1, the engine as no level entered.
+        seek.Scope.MaxDepth = run_.MaxDepth < 0 ? -1 : std::max(run_.MaxDepth - 1, 0);
         questions_.StopsRun(&seek);
         bool ended = true;
         try {
@@ -147,6 +177,7 @@ private:
             ended = false;
         } catch (const std::exception& error) {
             // As the error box shows it: the message and a full stop.
+            ++totals_.TargetsNotSearched;
             Fail(target, std::string(error.what()) + ".");
             ended = false;
         }
@@ -158,32 +189,35 @@ private:
     void Fail(const std::string& target, const std::string& message) {
         terminal_.EraseProgress();
         totals_.Failed = true;
-        if (run_.Json && !run_.Quiet) {
+        if (run_.Format == OutputFormat::Json && !run_.Quiet) {
             json_.ReportFailure(target, message);
         }
         const bool named = message.starts_with(target + ": ");
-        std::fprintf(stderr, "%s%s\n", named ? "datewise-cli: " : "", message.c_str());
+        ErrorLine((named ? "datewise-cli: " : "") + message);
     }
 
     void Finish(int status) {
         terminal_.EraseProgress();
-        if (!run_.Quiet && run_.Json) {
+        if (!run_.Quiet && run_.Format == OutputFormat::Json) {
             json_.ReportSummary(run_.Command, totals_, status);
-        } else if (!run_.Quiet && totals_.Targets > 1) {
+        } else if (!run_.Quiet && run_.Format == OutputFormat::Text && !run_.NoSummary &&
+                   totals_.Targets > 1) {
             out_.WriteLine(TotalLine(run_.Command, totals_));
         }
+        // A reader that went away wanted no more: that is no error to tell (head -1).
+        if (totals_.Signal == SIGPIPE) {
+            return;
+        }
         if (totals_.Signal != 0) {
-            std::fprintf(stderr, "datewise-cli: the run was stopped by signal %d (%s)%s\n",
-                         totals_.Signal, ::strsignal(totals_.Signal),
-                         totals_.Signal == SIGPIPE ? ": standard output was closed" : "");
+            ErrorLine("datewise-cli: the run was stopped by signal " +
+                      std::to_string(totals_.Signal) + " (" + ::strsignal(totals_.Signal) + ")");
         } else if (totals_.Unreadable > 0) {
-            std::fprintf(stderr,
-                         "datewise-cli: %lld file(s) could not be read; the run is incomplete\n",
-                         static_cast<long long>(totals_.Unreadable));
+            ErrorLine("datewise-cli: " + std::to_string(totals_.Unreadable) +
+                      " file(s) could not be read; the run is incomplete");
         }
         if (out_.Failure() != 0) {
-            std::fprintf(stderr, "datewise-cli: standard output: %s\n",
-                         std::strerror(out_.Failure()));
+            ErrorLine(std::string("datewise-cli: standard output: ") +
+                      std::strerror(out_.Failure()));
         }
     }
 
@@ -191,6 +225,8 @@ private:
     LineSink out_;
     TerminalDisplay terminal_;
     JsonDisplay json_;
+    ScriptDisplay script_;
+    ResultLines results_;
     TallyDisplay tally_;
     TerminalQuestions questions_;
     RunTotals totals_;

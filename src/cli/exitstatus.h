@@ -2,14 +2,15 @@
 
 // What the companion's runs came to, over all targets, and the exit status that tells it.
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 
 #include <cstdint>
 
 namespace dw::cli {
 
 struct RunTotals {
-    std::int32_t Targets = 0; // targets run
+    std::int32_t Targets = 0;            // targets given, also those that could not be searched
+    std::int32_t TargetsNotSearched = 0; // missing, failed, or not reached after a cancel
     std::int64_t FilesSearched = 0;
     std::int64_t InstancesFound = 0;
     std::int64_t FilesFound = 0;

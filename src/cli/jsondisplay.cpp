@@ -74,6 +74,7 @@ void JsonDisplay::ReportSummary(ScanCommand command, const RunTotals& totals, in
     record.Text("type", "summary")
         .Text("command", CommandName(command))
         .Number("targets", totals.Targets)
+        .Number("targets_not_searched", totals.TargetsNotSearched)
         .Number("files_searched", totals.FilesSearched)
         .Number("instances_found", totals.InstancesFound)
         .Number("files_found", totals.FilesFound)

@@ -4,7 +4,7 @@
 // handles, each target that fails and the summary at the end. The message-area lines go nowhere;
 // the lines of the summary and instances carry the same facts.
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 #include "cli/exitstatus.h"
 #include "cli/linesink.h"
 #include "run/output.h"

@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "commands/paths.h"
 #include "cli/clirun.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,8 @@
 #include "cli/runcommand.h"
 
-#include "app/devicereg.h"
-#include "app/dosrun.h"
+#include "commands/devicereg.h"
+#include "commands/dosrun.h"
+#include "cli/linesink.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -191,8 +193,8 @@ int RunDosCommand(const std::vector<std::string>& args, const std::string& homeD
         session.CheckDriverLoaded();
         if (parsed->Request.Capture) {
             const std::string output = session.CapturedOutput();
-            std::fwrite(output.data(), 1, output.size(), stdout);
             std::fflush(stdout);
+            WriteFully(STDOUT_FILENO, output); // all of it, also to a slow pipe
         }
         if (const auto status = session.ExitStatus()) {
             return *status;

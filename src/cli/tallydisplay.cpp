@@ -39,4 +39,10 @@ void TallyDisplay::ReportRestore(const RestoreReport& report) {
     }
 }
 
+void TallyDisplay::ReportSkip(const std::string& line) {
+    if (shown_ != nullptr) {
+        shown_->ReportSkip(line);
+    }
+}
+
 } // namespace dw::cli

@@ -19,6 +19,7 @@ public:
     void ShowGauge(int percent) override;
     void ReportInstance(const InstanceReport& report) override;
     void ReportRestore(const RestoreReport& report) override;
+    void ReportSkip(const std::string& line) override;
 
     std::int64_t NotRestored = 0; // records Undo could not put back
     std::int64_t Restored = 0;

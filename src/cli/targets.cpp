@@ -52,4 +52,10 @@ std::string TargetProblem(const std::string& target) {
     return isDirectory ? std::string() : std::strerror(ENOTDIR);
 }
 
+bool NamesDirectory(const std::string& target) {
+    bool isDirectory = false;
+    bool isFile = false;
+    return LookUp(target, isDirectory, isFile) == 0 && isDirectory;
+}
+
 } // namespace dw::cli

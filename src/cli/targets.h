@@ -17,4 +17,7 @@ std::vector<std::string> ReadNames(std::istream& in, bool nullSeparated);
 // directory.
 std::string TargetProblem(const std::string& target);
 
+// Whether target names a directory (after links), not a file or a mask.
+bool NamesDirectory(const std::string& target);
+
 } // namespace dw::cli

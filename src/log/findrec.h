@@ -3,7 +3,11 @@
 #include "platform/files.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dw {
 
@@ -19,6 +23,13 @@ struct TFindRec {
 struct InterruptedFile {
     std::uint32_t HostMode = 0;
     FileTime Time;
+};
+
+// What a log says was changed, as Undo reads it: the records in log order, each with the key of
+// its file (FindRecKey), and the files whose Fix never ended.
+struct LoggedChanges {
+    std::vector<std::pair<std::string, std::unique_ptr<TFindRec>>> FindRecList;
+    std::map<std::string, InterruptedFile> InterruptedFiles; // by FindRecKey
 };
 
 } // namespace dw

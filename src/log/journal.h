@@ -4,6 +4,20 @@
 // one log at once; each record goes in whole with one appending write and is on the disk before
 // the bytes it describes change in the file; a record cut off at the end (a killed run, a full
 // disk) is cut back before the next run appends, so that it never swallows the next record.
+//
+// The order of one change, which is what makes every written change undoable:
+//   1. the companion "<log>.Attrib" gets "Prepare <mode> <time> <path>" (attrjournal.h), synced,
+//      before the file is made writable or touched at all;
+//   2. the log gets the instance's record ("Find In ... Repl With ..."), synced;
+//   3. the bytes are written into the file (or its temporary copy);
+//   4. the file gets its mode and time back, and the companion gets "Done <path>".
+// A run killed after 1 leaves the file with its old bytes and, at worst, a changed mode: Undo puts
+// the mode and time of the Prepare line back. Killed after 2, the record names bytes that may or
+// may not be in the file: Undo compares and writes the old bytes only where the new ones stand.
+// A record cut off at the end was never acted on: its bytes were not written yet.
+//
+// What Undo trusts: a record's old and new bytes and its offset, and only where the file holds the
+// new bytes now; the companion only for files whose Fix began and did not end.
 
 #include "platform/files.h"
 

@@ -8,9 +8,10 @@
 
 namespace dw {
 
+class OutputSlots;
 class RunContext;
-class TKRVSeek;
 class TMMatch;
+struct LoggedChanges;
 class TextReader;
 struct TFindRec;
 
@@ -18,18 +19,20 @@ struct TFindRec;
 std::string HexDump(const std::uint8_t* bytes, std::int64_t count, std::int64_t available);
 std::string HexToBytes(const std::string& text);
 
-// One message-area line and one log record (slot 0) for an instance; replacement empty when the
-// instance was not rewritten. The note ends the line of an instance that was not rewritten.
+// One message-area line of run, numbered number, and one record in the log slot of outputs for
+// an instance; replacement empty when the instance was not rewritten. The note ends the line of
+// an instance that was not rewritten.
 void LogInstance(const std::string& path, std::int64_t position, const std::string& found,
-                 const std::string& replacement, const TMMatch& match, TKRVSeek& seek,
-                 std::string_view note = {});
+                 const std::string& replacement, const TMMatch& match, const RunContext& run,
+                 OutputSlots& outputs, std::int32_t number, std::string_view note = {});
 
 // How a path is kept in FindRecList and compared there: upper case where the file system ignores
 // letter case (Windows), the exact path elsewhere, so no record is applied to another file.
 std::string FindRecKey(const std::string& path);
 
-// Reads the log's changed records into seek.FindRecList; returns their number.
-int LoadFindRecs(TKRVSeek& seek, const std::string& logPath);
+// Reads the log's changed records into logged.FindRecList, showing progress through run; returns
+// their number.
+int LoadFindRecs(const RunContext& run, LoggedChanges& logged, const std::string& logPath);
 
 // Reads one record, showing its first line on run's status line; returns its file path, empty
 // at the end of the log. complete: whether the record ended with its empty line (the last one of

@@ -6,7 +6,6 @@
 #include "platform/hex.h"
 #include "platform/textfile.h"
 #include "run/output.h"
-#include "scan/krvseek.h"
 
 #include <limits>
 
@@ -143,7 +142,7 @@ std::string ReadFindRec(const RunContext& run, TextReader& reader, TFindRec& rec
     return path;
 }
 
-int LoadFindRecs(TKRVSeek& seek, const std::string& logPath) {
+int LoadFindRecs(const RunContext& run, LoggedChanges& logged, const std::string& logPath) {
     if (!FileExists(logPath)) {
         RaiseUserError("Log File \"%s\" is Not Exist", logPath);
     }
@@ -151,27 +150,27 @@ int LoadFindRecs(TKRVSeek& seek, const std::string& logPath) {
     if (!reader.IsOpen()) {
         RaiseInOutError("Cannot open file", logPath, reader.OpenError());
     }
-    seek.FindRecList.clear();
+    logged.FindRecList.clear();
     for (;;) {
         auto rec = std::make_unique<TFindRec>();
         bool complete = false;
-        const std::string path = ReadFindRec(seek, reader, *rec, logPath, &complete);
+        const std::string path = ReadFindRec(run, reader, *rec, logPath, &complete);
         if (path.empty()) {
             break;
         }
         if (!complete) {
             // Cut off by a killed run or a full disk: the file was never changed for it, since a
             // record is on the disk before the bytes change.
-            MessageLine(seek, "The last record of log file \"%s\" is incomplete, it is left alone",
+            MessageLine(run, "The last record of log file \"%s\" is incomplete, it is left alone",
                         logPath);
             break;
         }
         // A "Repl With " part without bytes has nothing to restore.
         if (rec->IsModified && !rec->ReplBytes.empty()) {
-            seek.FindRecList.emplace_back(FindRecKey(path), std::move(rec));
+            logged.FindRecList.emplace_back(FindRecKey(path), std::move(rec));
         }
     }
-    return static_cast<int>(seek.FindRecList.size());
+    return static_cast<int>(logged.FindRecList.size());
 }
 
 } // namespace dw

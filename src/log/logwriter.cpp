@@ -2,7 +2,7 @@
 #include "pattern/mmatch.h"
 #include "platform/hex.h"
 #include "run/output.h"
-#include "scan/krvseek.h"
+#include "log/outputslots.h"
 
 namespace dw {
 
@@ -24,12 +24,12 @@ std::string HexDump(const std::uint8_t* bytes, std::int64_t count, std::int64_t 
 }
 
 void LogInstance(const std::string& path, std::int64_t position, const std::string& found,
-                 const std::string& replacement, const TMMatch& match, TKRVSeek& seek,
-                 std::string_view note) {
+                 const std::string& replacement, const TMMatch& match, const RunContext& run,
+                 OutputSlots& outputs, std::int32_t number, std::string_view note) {
     if (!replacement.empty()) {
-        MessageLine(seek, "%3d %s,%4d Modified", seek.InstancesFound, path, position);
+        MessageLine(run, "%3d %s,%4d Modified", number, path, position);
     } else {
-        MessageLine(seek, "%3d %s,%d%s", seek.InstancesFound, path, position, note);
+        MessageLine(run, "%3d %s,%d%s", number, path, position, note);
     }
     // One write for the whole record: a killed run leaves a record whole or cut at the end,
     // never one run into another.
@@ -43,7 +43,7 @@ void LogInstance(const std::string& path, std::int64_t position, const std::stri
         record += "\r\n";
     }
     record += "\r\n";
-    seek.Outputs.WriteOutputRecord(LogSlot, record);
+    outputs.WriteOutputRecord(LogSlot, record);
 }
 
 } // namespace dw

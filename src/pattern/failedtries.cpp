@@ -13,8 +13,8 @@ std::uint16_t VariableBit(const TMMatch& pattern, std::size_t i) {
 
 } // namespace
 
-TMMatch::FailedTries::FailedTries(const TMMatch& pattern, int length)
-    : pattern_(pattern), length_(length) {
+TMMatch::FailedTries::FailedTries(const TMMatch& pattern, const MatchFrame& frame, int length)
+    : frame_(frame), length_(length) {
     const std::size_t count = pattern.FindBytes.size();
     row_.assign(count + 1, -1);
     readsBound_.assign(count + 1, 0);
@@ -56,7 +56,7 @@ TMMatch::FailedTries::Binding TMMatch::FailedTries::MakeBinding(int element, int
     const std::uint16_t reads = readsBound_[static_cast<std::size_t>(element)];
     for (std::size_t v = 0; v < VariableCount; ++v) {
         if ((reads & (1U << v)) != 0) {
-            key.values[v] = pattern_.VarValues[v];
+            key.values[v] = frame_.Values[v];
         }
     }
     return key;

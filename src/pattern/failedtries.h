@@ -30,7 +30,7 @@ namespace dw {
 
 class TMMatch::FailedTries {
 public:
-    FailedTries(const TMMatch& pattern, int length);
+    FailedTries(const TMMatch& pattern, const MatchFrame& frame, int length);
 
     // Whether the rest of the pattern from find position element, which follows a gap, has
     // failed before at position with the variables it reads bound as they are now.
@@ -53,7 +53,7 @@ private:
 
     Binding MakeBinding(int element, int position) const;
 
-    const TMMatch& pattern_;
+    const MatchFrame& frame_; // the attempt whose bindings a failed try is kept with
     int length_ = 0;
     std::vector<int> row_;                  // per find position: its bit table row, or -1
     std::vector<std::uint16_t> readsBound_; // per find position: bound variables its rest reads

@@ -1,7 +1,9 @@
 #include "pattern/loader.h"
 
-#include "run/output.h"
-#include "scan/krvseek.h"
+#include "pattern/patternset.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "platform/usererror.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,7 +24,7 @@ bool IsSkippedLine(const std::string& line) {
     return line.empty(); // a line of spaces only is kept
 }
 
-using MatchRecords = std::vector<std::unique_ptr<TMMatch>>;
+using MatchRecords = PatternList;
 
 // Quicksort on ElementCount, largest first, middle element as pivot. Records of equal length end
 // up in the order these exact steps give, which the shipped pattern files were numbered by.
@@ -86,19 +88,21 @@ std::string ReadPatternLine(TextReader& file) {
     return {};
 }
 
-int TKRVSeek::LoadPatterns(const std::string& path) {
+PatternSet LoadPatternSet(const std::string& path, const LoaderStatus& status) {
+    const auto show = [&status](const std::string& text) {
+        if (status) {
+            status(text);
+        }
+    };
     if (!FileExists(path)) {
         RaiseUserError("Pattern File \"%s\" is Not Found ", path);
     }
-    StatusText(*this, "Creating Patterns ...");
+    show("Creating Patterns ...");
     TextReader file(path);
     if (!file.IsOpen()) {
         RaiseInOutError("Cannot open file", path, file.OpenError());
     }
-    MatchList.clear();
-    SchemeList.clear();
-    MaxMatchLength = 0;
-    MaxMatchSpan = 0;
+    PatternSet set;
     for (;;) {
         const std::string header = ReadPatternLine(file);
         if (header.empty()) {
@@ -109,7 +113,7 @@ int TKRVSeek::LoadPatterns(const std::string& path) {
             const std::string find = ReadPatternLine(file);
             record->ParseHeader(header);
             record->CompileFind(find);
-            SchemeList.push_back(std::move(record));
+            set.SchemeList.push_back(std::move(record));
             continue;
         }
         const std::string find = ReadPatternLine(file);
@@ -117,21 +121,21 @@ int TKRVSeek::LoadPatterns(const std::string& path) {
         record->ParseHeader(header);
         record->CompileFind(find);
         record->CompileReplace(replace);
-        MaxMatchLength = std::max(MaxMatchLength, record->ElementCount);
-        MaxMatchSpan = std::max(MaxMatchSpan, record->MaxSpan);
-        MatchList.push_back(std::move(record));
+        set.MaxMatchLength = std::max(set.MaxMatchLength, record->ElementCount);
+        set.MaxMatchSpan = std::max(set.MaxMatchSpan, record->MaxSpan);
+        set.MatchList.push_back(std::move(record));
     }
-    StatusText(*this, "There is %d kinds of pattern", MatchList.size());
-    if (!MatchList.empty()) {
-        SortLongestFirst(MatchList, 0, static_cast<int>(MatchList.size()) - 1);
+    show(FormatShort("There is %d kinds of pattern", {FmtArg(set.MatchList.size())}));
+    if (!set.MatchList.empty()) {
+        SortLongestFirst(set.MatchList, 0, static_cast<int>(set.MatchList.size()) - 1);
     }
-    ComputeSchemeMasks(SchemeList, MatchList);
-    for (const auto& match : MatchList) {
+    ComputeSchemeMasks(set.SchemeList, set.MatchList);
+    for (const auto& match : set.MatchList) {
         if (match->SchemeMask == 0) {
             RaiseUserError("Match record %s not Include in scheme record", match->Name);
         }
     }
-    return static_cast<int>(MatchList.size());
+    return set;
 }
 
 } // namespace dw

@@ -1,7 +1,7 @@
 #pragma once
 
 // Reading pattern files: the line reader that passes over comments and blank lines.
-// TKRVSeek::LoadPatterns (scan/krvseek.h) builds on it.
+// LoadPatternSet (pattern/patternset.h) builds on it.
 
 #include "pattern/limits.h"
 #include "platform/textfile.h"

@@ -31,7 +31,7 @@ int TMMatch::FindLiteral(const std::uint8_t* data, int length) const {
     return -1;
 }
 
-int TMMatch::FindMatch(const std::uint8_t* data, int length) {
+int TMMatch::FindMatch(const std::uint8_t* data, int length, MatchFrame& frame) const {
     // Counted elements without any find position (only "]") leave nothing to test: no match.
     if (ElementCount <= 0 || FindBytes.empty() || length <= 0) {
         return -1;
@@ -42,7 +42,7 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
         std::count(FindKinds.begin(), FindKinds.end(), static_cast<char>(ElementKind::Gap));
     std::optional<FailedTries> tries;
     if (gapCount >= 2) {
-        tries.emplace(*this, length);
+        tries.emplace(*this, frame, length);
     }
     // The bytes a leading set run accepts; other starts fail at once, as for a leading literal.
     std::array<bool, 256> setStarts{};
@@ -52,6 +52,7 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
         setStarts[static_cast<std::uint8_t>(FindBytes[i])] = true;
     }
     bool changed = true;
+    Attempt attempt{frame, changed, tries ? &*tries : nullptr};
     for (int start = 0; start < length; ++start) {
         // An attempt at a byte other than a leading literal fails at once and binds nothing.
         if (leadingLiteral) {
@@ -65,10 +66,10 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
             continue;
         }
         if (changed) {
-            VarBound.fill(false);
+            frame.Bound.fill(false);
             changed = false;
         }
-        if (Match(data, length, 0, start, changed, tries ? &*tries : nullptr)) {
+        if (Match(data, length, 0, start, attempt)) {
             return start;
         }
     }
@@ -76,12 +77,15 @@ int TMMatch::FindMatch(const std::uint8_t* data, int length) {
 }
 
 bool TMMatch::MatchAt(const std::uint8_t* data, int length, int element, int position,
-                      bool& changed) {
-    return Match(data, length, element, position, changed, nullptr);
+                      bool& changed, MatchFrame& frame) const {
+    Attempt attempt{frame, changed, nullptr};
+    return Match(data, length, element, position, attempt);
 }
 
-bool TMMatch::Match(const std::uint8_t* data, int length, int element, int position, bool& changed,
-                    FailedTries* tries) {
+bool TMMatch::Match(const std::uint8_t* data, int length, int element, int position,
+                    Attempt& attempt) const {
+    MatchFrame& frame = attempt.Frame;
+    FailedTries* const tries = attempt.Tries;
     if (element < 0 || position < 0) {
         return false;
     }
@@ -107,11 +111,11 @@ bool TMMatch::Match(const std::uint8_t* data, int length, int element, int posit
             if (expected >= VariableCount) {
                 return false;
             }
-            if (!VarBound[expected]) {
-                VarValues[expected] = byte;
-                VarBound[expected] = true;
-                changed = true;
-            } else if (VarValues[expected] != byte) {
+            if (!frame.Bound[expected]) {
+                frame.Values[expected] = byte;
+                frame.Bound[expected] = true;
+                attempt.Changed = true;
+            } else if (frame.Values[expected] != byte) {
                 return false;
             }
             break;
@@ -145,12 +149,12 @@ bool TMMatch::Match(const std::uint8_t* data, int length, int element, int posit
             if (tries != nullptr && tries->Known(next, j + k)) {
                 continue;
             }
-            const auto noted = VarBound;
-            if (Match(data, length, next, j + k, changed, tries)) {
+            const auto noted = frame.Bound;
+            if (Match(data, length, next, j + k, attempt)) {
                 return true;
             }
-            if (changed) {
-                VarBound = noted;
+            if (attempt.Changed) {
+                frame.Bound = noted;
             }
             if (tries != nullptr) {
                 tries->Remember(next, j + k);
@@ -161,7 +165,8 @@ bool TMMatch::Match(const std::uint8_t* data, int length, int element, int posit
     return true;
 }
 
-void TMMatch::ApplyReplacement(std::uint8_t* data, int length, int position) const {
+void TMMatch::ApplyReplacement(std::uint8_t* data, int length, int position,
+                               const MatchFrame& frame) const {
     if (position < 0 || position >= length) {
         return;
     }
@@ -176,7 +181,7 @@ void TMMatch::ApplyReplacement(std::uint8_t* data, int length, int position) con
             break;
         case ElementKind::Variable:
             if (value < VariableCount) {
-                data[position + i] = VarValues[value];
+                data[position + i] = frame.Values[value];
             }
             break;
         default:

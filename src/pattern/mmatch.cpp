@@ -4,7 +4,7 @@
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/hex.h"
-#include "run/output.h"
+#include "platform/usererror.h"
 
 #include <algorithm>
 #include <limits>
@@ -185,8 +185,6 @@ void TMMatch::CompileFind(std::string_view text) {
     ReplaceBytes.assign(static_cast<std::size_t>(ElementCount), '\0');
     ReplaceKinds.assign(static_cast<std::size_t>(ElementCount),
                         static_cast<char>(ElementKind::Literal));
-    VarValues.fill(0);
-    VarBound.fill(false);
     MaxSpan = ComputeMaxSpan();
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/files.h"
-#include "scan/krvseek.h"
+#include "pattern/patternset.h"
 
 #include <filesystem>
 #include <fstream>
@@ -56,15 +56,15 @@ std::map<std::string, std::string> ReadPatternNotes(const std::string& sourcePat
     return notes;
 }
 
-std::map<std::string, std::string> NotesOfLoaded(const TKRVSeek& seek,
+std::map<std::string, std::string> NotesOfLoaded(const PatternSet& loaded,
                                                  const std::string& sourcePath) {
     std::map<std::string, std::string> notes;
     if (!FileExists(sourcePath)) {
         return notes;
     }
-    TKRVSeek source; // no display: its loader's status lines go nowhere
+    PatternSet source;
     try {
-        source.LoadPatterns(sourcePath);
+        source = LoadPatternSet(sourcePath);
     } catch (const Exception&) {
         return notes; // a broken source costs the comments, never the run
     }
@@ -73,7 +73,7 @@ std::map<std::string, std::string> NotesOfLoaded(const TKRVSeek& seek,
         nameBySignature.emplace(m->Signature(), m->Name);
     }
     const std::map<std::string, std::string> comments = ReadPatternNotes(sourcePath);
-    for (const auto& m : seek.MatchList) {
+    for (const auto& m : loaded.MatchList) {
         const auto name = nameBySignature.find(m->Signature());
         if (name == nameBySignature.end()) {
             continue;

@@ -16,12 +16,12 @@ std::map<std::string, std::string> ReadPatternNotes(const std::string& sourcePat
 // The source a compiled pattern file was written from: the same name with ".Sav".
 std::string PatternSourceOf(const std::string& patternFile);
 
-class TKRVSeek;
+struct PatternSet;
 
-// For each match record seek has loaded: its name in the source and its comment there
+// For each match record of loaded: its name in the source and its comment there
 // ("RtcCentury19: MOV AH,04h ..."). Writing a pattern file renames its records (F_0, F_1, ...), so
 // a record is known by what it finds and writes. Empty when the source cannot be loaded.
-std::map<std::string, std::string> NotesOfLoaded(const TKRVSeek& seek,
+std::map<std::string, std::string> NotesOfLoaded(const PatternSet& loaded,
                                                  const std::string& sourcePath);
 
 } // namespace dw

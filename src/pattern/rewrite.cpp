@@ -2,8 +2,8 @@
 
 #include "pattern/loader.h"
 #include "platform/hex.h"
-#include "run/output.h"
-#include "scan/krvseek.h"
+#include "platform/usererror.h"
+#include "pattern/patternset.h"
 
 #include <algorithm>
 #include <vector>
@@ -143,16 +143,16 @@ std::string TMMatch::ReplaceText() const {
     return out;
 }
 
-void TKRVSeek::WritePatterns(const std::string& path, std::mt19937& random) const {
+void WritePatterns(const PatternSet& set, const std::string& path, std::mt19937& random) {
     std::vector<std::string> lines;
-    lines.reserve(SchemeList.size() * 2 + MatchList.size() * 3);
-    for (std::size_t i = 0; i < SchemeList.size(); ++i) {
-        const TMMatch& scheme = *SchemeList[i];
+    lines.reserve(set.SchemeList.size() * 2 + set.MatchList.size() * 3);
+    for (std::size_t i = 0; i < set.SchemeList.size(); ++i) {
+        const TMMatch& scheme = *set.SchemeList[i];
         lines.push_back(Format("@ %d", {i}));
         lines.push_back(PatternLine(WrittenFindText(scheme), scheme.Name, random));
     }
-    for (std::size_t i = 0; i < MatchList.size(); ++i) {
-        const TMMatch& match = *MatchList[i];
+    for (std::size_t i = 0; i < set.MatchList.size(); ++i) {
+        const TMMatch& match = *set.MatchList[i];
         lines.push_back(Format("# F_%d", {i}));
         lines.push_back(PatternLine(WrittenFindText(match), match.Name, random));
         lines.push_back(PatternLine(FittingReplaceText(match.ReplaceText()), match.Name, random));

@@ -1,7 +1,7 @@
 #pragma once
 
 // Writing pattern files in canonical form: filler letters spread through the pattern texts.
-// TMMatch::FindText / ReplaceText give the texts, TKRVSeek::WritePatterns writes the file.
+// TMMatch::FindText / ReplaceText give the texts, WritePatterns (pattern/patternset.h) writes the file.
 
 #include <cstddef>
 #include <random>

@@ -1,7 +1,7 @@
 #include "platform/dirhandle.h"
 
+#include "platform/filesystem.h"
 #include "platform/statinfo.h"
-#include "platform/writefault.h"
 
 #include <algorithm>
 #include <list>
@@ -174,7 +174,7 @@ int DirHandle::ReopenLocked(int& error) const {
         handle->pins_.store(0, std::memory_order_release);
     };
     if (top->pins_.load(std::memory_order_relaxed) < 0) {
-        const int fd = ::open(top->path_.c_str(), DirectoryFlags);
+        const int fd = CurrentFileSystem().Open(top->path_, DirectoryFlags, 0);
         if (fd < 0 || IdentityOfFd(fd) != top->identity_) {
             error = fd < 0 ? errno : ESTALE;
             if (fd >= 0) {
@@ -187,8 +187,9 @@ int DirHandle::ReopenLocked(int& error) const {
     const DirHandle* parent = top;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const DirHandle* child = *it;
-        const int fd = ::openat(parent->fd_.load(std::memory_order_relaxed), child->name_.c_str(),
-                                DirectoryFlags | O_NOFOLLOW);
+        const int fd =
+            CurrentFileSystem().OpenAt(parent->fd_.load(std::memory_order_relaxed), child->name_,
+                                       child->path_, DirectoryFlags | O_NOFOLLOW, 0);
         if (fd < 0 || IdentityOfFd(fd) != child->identity_) {
             error = fd < 0 ? errno : ESTALE;
             if (fd >= 0) {
@@ -228,11 +229,8 @@ void DirHandle::ReturnFrom(const DirHandle& child) const {
 }
 
 std::shared_ptr<const DirHandle> DirHandle::Open(const std::string& path, int& error) {
-    error = testhooks::OpenFaultFor(path);
-    if (error != 0) {
-        return nullptr;
-    }
-    const int fd = ::open(path.c_str(), DirectoryFlags);
+    error = 0;
+    const int fd = CurrentFileSystem().Open(path, DirectoryFlags, 0);
     if (fd < 0) {
         error = errno;
         return nullptr;
@@ -242,15 +240,13 @@ std::shared_ptr<const DirHandle> DirHandle::Open(const std::string& path, int& e
 
 std::shared_ptr<const DirHandle> DirHandle::OpenSub(const std::string& name, int& error) const {
     const std::string fullPath = path_ + name;
-    error = testhooks::OpenFaultFor(fullPath);
-    if (error != 0) {
-        return nullptr;
-    }
+    error = 0;
     const Pin pin = Use(error);
     if (!pin) {
         return nullptr;
     }
-    const int fd = ::openat(pin.Fd(), name.c_str(), DirectoryFlags | O_NOFOLLOW);
+    const int fd =
+        CurrentFileSystem().OpenAt(pin.Fd(), name, fullPath, DirectoryFlags | O_NOFOLLOW, 0);
     if (fd < 0) {
         error = errno;
         return nullptr;
@@ -401,8 +397,8 @@ DirHandle::Listing DirHandle::ListOnce(std::string_view mask, int& error) const 
         } else if (type == DT_REG) {
             // The file's size, mode and time decide whether and how it is searched.
             struct stat st {};
-            if (matches && ::fstatat(pin.Fd(), std::string(name).c_str(), &st,
-                                     AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (matches &&
+                ::fstatat(pin.Fd(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(st.st_mode)) {
                 addFile(name, st);
             }
@@ -440,19 +436,14 @@ std::optional<FileInfo> DirHandle::Describe(const std::string& name) const {
 
 File DirHandle::OpenEntry(const std::string& name, const std::string& fullPath,
                           File::Mode mode) const {
-    if (const int fault = testhooks::OpenFaultFor(fullPath); fault != 0) {
-        return File(-1, fault, fullPath);
-    }
-    if (mode == File::Mode::ReadWrite && testhooks::IsBusy(fullPath)) {
-        return File(-1, ETXTBSY, fullPath);
-    }
     int error = 0;
     const Pin pin = Use(error);
     if (!pin) {
         return File(-1, error, fullPath);
     }
     const int access = mode == File::Mode::ReadWrite ? O_RDWR : O_RDONLY;
-    const int fd = ::openat(pin.Fd(), name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = CurrentFileSystem().OpenAt(pin.Fd(), name, fullPath,
+                                              access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     return File::FromNonBlocking(fd, fullPath, mode);
 }
 
@@ -463,7 +454,8 @@ File DirHandle::CreateNew(const std::string& name, const std::string& fullPath) 
         return File(-1, error, fullPath);
     }
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    return File::FromNonBlocking(::openat(pin.Fd(), name.c_str(), flags, 0600), fullPath);
+    return File::FromNonBlocking(CurrentFileSystem().OpenAt(pin.Fd(), name, fullPath, flags, 0600),
+                                 fullPath);
 }
 
 bool DirHandle::Exists(const std::string& name) const {

@@ -2,8 +2,8 @@
 
 #include "platform/asciicase.h"
 #include "platform/dirhandle.h"
+#include "platform/filesystem.h"
 #include "platform/statinfo.h"
-#include "platform/writefault.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,45 +22,6 @@
 namespace dw {
 
 namespace {
-
-// Bytes that writes to a path may still write, for the test hook; empty in normal runs.
-std::map<std::string, std::int64_t>& WriteLimits() {
-    static std::map<std::string, std::int64_t> limits;
-    return limits;
-}
-
-// Paths that cannot be opened for writing, as a running program, for the test hook.
-std::set<std::string>& BusyPaths() {
-    static std::set<std::string> paths;
-    return paths;
-}
-
-// Bytes that reads of a path may still give, for the test hook; empty in normal runs.
-std::map<std::string, std::int64_t>& ReadLimits() {
-    static std::map<std::string, std::int64_t> limits;
-    return limits;
-}
-
-// errno that opens of a path fail with, for the test hook; empty in normal runs.
-std::map<std::string, int>& OpenFaults() {
-    static std::map<std::string, int> faults;
-    return faults;
-}
-
-// Bytes that all writes of the process may still write before it is killed; negative: no limit.
-std::int64_t& BytesBeforeKill() {
-    static std::int64_t bytes = -1;
-    return bytes;
-}
-
-// The hook's allowance left for path, or nullptr when none is set.
-std::int64_t* LimitFor(std::map<std::string, std::int64_t>& limits, const std::string& path) {
-    if (limits.empty()) {
-        return nullptr;
-    }
-    const auto found = limits.find(ExpandPath(path));
-    return found == limits.end() ? nullptr : &found->second;
-}
 
 // The mode of entry as the file described by current may carry it: without the set-ID bits of an
 // owner or group that the file does not have.
@@ -226,44 +187,32 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::Open(const std::string& path, Mode mode, Links links) {
-    if (const int fault = testhooks::OpenFaultFor(path); fault != 0) {
-        return File(-1, fault, path);
-    }
     const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
-    if (mode == Mode::ReadWrite && testhooks::IsBusy(path)) {
-        return File(-1, ETXTBSY, path);
-    }
     const int flags =
         (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | noFollow;
-    return FromNonBlocking(::open(path.c_str(), flags), path, mode);
+    return FromNonBlocking(CurrentFileSystem().Open(path, flags, 0), path, mode);
 }
 
 File File::OpenAppend(const std::string& path) {
     const int flags = O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
-    return FromNonBlocking(::open(path.c_str(), flags, 0666), path);
+    return FromNonBlocking(CurrentFileSystem().Open(path, flags, 0666), path);
 }
 
 File File::Create(const std::string& path, Links links) {
     const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);
+    const int fd =
+        CurrentFileSystem().Open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);
     return File(fd, fd < 0 ? errno : 0, path);
 }
 
 std::int64_t File::Read(void* buffer, std::int64_t count) {
     // A regular file gives short reads only at its end; keep reading so that a short result means
     // exactly that.
-    std::int64_t* limit = LimitFor(ReadLimits(), path_);
-    if (limit != nullptr) {
-        if (*limit <= 0 && count > 0) {
-            error_ = EIO;
-            return -1;
-        }
-        count = std::min(count, *limit);
-    }
+    FileSystem& files = CurrentFileSystem();
     auto* out = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        const ssize_t got = ::read(fd_, out + done, static_cast<std::size_t>(count - done));
+        const long got = files.Read(fd_, path_, out + done, static_cast<std::size_t>(count - done));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -276,24 +225,15 @@ std::int64_t File::Read(void* buffer, std::int64_t count) {
         }
         done += got;
     }
-    if (limit != nullptr) {
-        *limit -= done;
-    }
     return done;
 }
 
 std::int64_t File::Write(const void* buffer, std::int64_t count) {
-    std::int64_t* limit = LimitFor(WriteLimits(), path_);
-    std::int64_t allowed = limit != nullptr ? std::min(count, *limit) : count;
-    const bool killAfter = BytesBeforeKill() >= 0 && BytesBeforeKill() < allowed;
-    if (BytesBeforeKill() >= 0) {
-        allowed = std::min(allowed, BytesBeforeKill());
-        BytesBeforeKill() -= allowed;
-    }
+    FileSystem& files = CurrentFileSystem();
     const auto* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
-    while (done < allowed) {
-        const ssize_t put = ::write(fd_, in + done, static_cast<std::size_t>(allowed - done));
+    while (done < count) {
+        const long put = files.Write(fd_, path_, in + done, static_cast<std::size_t>(count - done));
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -301,16 +241,11 @@ std::int64_t File::Write(const void* buffer, std::int64_t count) {
             error_ = errno;
             break;
         }
-        done += put;
-    }
-    if (killAfter) {
-        ::raise(SIGKILL); // the test hook: the process dies here, as with kill -9
-    }
-    if (limit != nullptr) {
-        *limit -= done;
-        if (done < count && error_ == 0) {
-            error_ = ENOSPC;
+        if (put == 0) {
+            error_ = ENOSPC; // a regular file that takes nothing has no room left
+            break;
         }
+        done += put;
     }
     if (done == 0 && count > 0) {
         return -1;
@@ -321,19 +256,12 @@ std::int64_t File::Write(const void* buffer, std::int64_t count) {
 std::int64_t File::ReadAt(void* buffer, std::int64_t count, std::int64_t offset) {
     // As Read, at offset and without moving the file position: one call instead of a seek and a
     // read, and several threads may read one descriptor.
-    std::int64_t* limit = LimitFor(ReadLimits(), path_);
-    if (limit != nullptr) {
-        if (*limit <= 0 && count > 0) {
-            error_ = EIO;
-            return -1;
-        }
-        count = std::min(count, *limit);
-    }
+    FileSystem& files = CurrentFileSystem();
     auto* out = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(fd_, out + done, static_cast<std::size_t>(count - done),
-                                    static_cast<off_t>(offset + done));
+        const long got = files.ReadAt(fd_, path_, out + done,
+                                      static_cast<std::size_t>(count - done), offset + done);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -345,9 +273,6 @@ std::int64_t File::ReadAt(void* buffer, std::int64_t count, std::int64_t offset)
             break;
         }
         done += got;
-    }
-    if (limit != nullptr) {
-        *limit -= done;
     }
     return done;
 }
@@ -564,59 +489,3 @@ bool MaskMatches(std::string_view mask, std::string_view name) {
 }
 
 } // namespace dw
-
-namespace dw::testhooks {
-
-void LimitWrites(const std::string& path, std::int64_t bytes) {
-    WriteLimits()[ExpandPath(path)] = bytes;
-}
-
-void ClearWriteLimits() {
-    WriteLimits().clear();
-}
-
-void FailOpens(const std::string& path, int error) {
-    OpenFaults()[ExpandPath(path)] = error;
-}
-
-void ClearOpenFaults() {
-    OpenFaults().clear();
-}
-
-int OpenFaultFor(const std::string& path) {
-    if (OpenFaults().empty()) {
-        return 0;
-    }
-    const auto found = OpenFaults().find(ExpandPath(path));
-    return found == OpenFaults().end() ? 0 : found->second;
-}
-
-void KillAfterWrittenBytes(std::int64_t bytes) {
-    BytesBeforeKill() = bytes;
-}
-
-std::int64_t BytesLeftBeforeKill() {
-    return BytesBeforeKill();
-}
-
-void FailReadsAfter(const std::string& path, std::int64_t bytes) {
-    ReadLimits()[ExpandPath(path)] = bytes;
-}
-
-void ClearReadFaults() {
-    ReadLimits().clear();
-}
-
-void MarkBusy(const std::string& path) {
-    BusyPaths().insert(ExpandPath(path));
-}
-
-void ClearBusy() {
-    BusyPaths().clear();
-}
-
-bool IsBusy(const std::string& path) {
-    return !BusyPaths().empty() && BusyPaths().count(ExpandPath(path)) > 0;
-}
-
-} // namespace dw::testhooks

@@ -22,10 +22,10 @@ namespace {
 constexpr std::array<std::string_view, 4> RootFolders = {"/proc", "/sys", "/dev", "/run"};
 
 constexpr std::array<std::string_view, 22> PseudoTypes = {
-    "proc",     "sysfs",       "devtmpfs",   "devpts",   "cgroup",   "cgroup2",
-    "debugfs",  "tracefs",     "securityfs", "pstore",   "bpf",      "configfs",
-    "fusectl",  "mqueue",      "hugetlbfs",  "efivarfs", "binfmt_misc",
-    "autofs",   "rpc_pipefs",  "nsfs",       "selinuxfs", "usbfs"};
+    "proc",       "sysfs",   "devtmpfs",   "devpts",   "cgroup",      "cgroup2",
+    "debugfs",    "tracefs", "securityfs", "pstore",   "bpf",         "configfs",
+    "fusectl",    "mqueue",  "hugetlbfs",  "efivarfs", "binfmt_misc", "autofs",
+    "rpc_pipefs", "nsfs",    "selinuxfs",  "usbfs"};
 
 #ifdef __linux__
 // The same types by the numbers statfs gives, where the mount table cannot be read.

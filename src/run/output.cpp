@@ -59,6 +59,13 @@ void ReportRestore(const RunContext& run, const RestoreReport& report) {
     }
 }
 
+void SkipLine(const RunContext& run, const std::string& line) {
+    AppendMessageLine(run, line);
+    if (Display* display = run.CurrentDisplay()) {
+        display->ReportSkip(CutShort(line));
+    }
+}
+
 void GaugeStart(RunContext& run, std::int64_t total) {
     run.Gauge.Total = total;
     run.Gauge.Done = 0;

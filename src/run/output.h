@@ -4,8 +4,8 @@
 // while a command runs. The main window (or the command-line companion, or a test) is the Display;
 // each run names its own.
 
-#include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/usererror.h"
 #include "run/report.h"
 
 #include <cstdint>
@@ -27,12 +27,9 @@ public:
     virtual void ReportInstance(const InstanceReport&) {}
     // Undo, for each record it restores or cannot restore.
     virtual void ReportRestore(const RestoreReport&) {}
-};
-
-// An error the user must see. Carries only its message (at most 255 characters).
-class TUserException : public Exception {
-public:
-    explicit TUserException(const std::string& message) : Exception(CutShort(message)) {}
+    // Right after the message-area line of a file or directory left unsearched, with that line:
+    // a display that shows only results can still tell the user why.
+    virtual void ReportSkip(const std::string&) {}
 };
 
 void StatusLineText(const RunContext& run, const std::string& text);
@@ -48,14 +45,11 @@ void MessageLine(const RunContext& run, std::string_view format, const Args&... 
     AppendMessageLine(run, FormatShort(format, {FmtArg(args)...}));
 }
 
-template <class... Args>
-[[noreturn]] void RaiseUserError(std::string_view format, const Args&... args) {
-    throw TUserException(FormatShort(format, {FmtArg(args)...}));
-}
-
 void ClearMessages(const RunContext& run);
 void ReportInstance(const RunContext& run, const InstanceReport& report);
 void ReportRestore(const RunContext& run, const RestoreReport& report);
+// The message line and its ReportSkip.
+void SkipLine(const RunContext& run, const std::string& line);
 
 // The run's gauge: GaugeTotal stands for 100 %, GaugeDone is what is finished.
 void GaugeStart(RunContext& run, std::int64_t total);

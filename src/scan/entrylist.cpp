@@ -1,11 +1,12 @@
 #include "scan/entrylist.h"
 
 #include "scan/krvseek.h"
+#include "scan/searchfilter.h"
 
 namespace dw {
 
 FileCount ListFiles(TKRVSeek& seek, const std::string& path, const ListedVisit& add) {
-    seek.CountedFiles = 0;
+    seek.Tally.CountedFiles = 0;
     FileCount count;
     count.Kilobytes = Walk(
         seek, path,
@@ -13,8 +14,8 @@ FileCount ListFiles(TKRVSeek& seek, const std::string& path, const ListedVisit& 
             add(fullName, entry);
             return CountVisit(seek, entry);
         },
-        ExecFilterOf(seek));
-    count.Files = seek.CountedFiles;
+        SearchFilterOf(seek, path));
+    count.Files = seek.Tally.CountedFiles;
     return count;
 }
 

@@ -21,8 +21,8 @@ struct ListedFile {
 
 using ListedVisit = std::function<void(const std::string& fullName, const FileInfo& entry)>;
 
-// Walks path once, as CountFiles does (status lines, stop request, seek.CountedFiles), and hands
-// each file seek's filter accepts to add, in the walk's order.
+// Walks path once, as CountFiles does (status lines, stop request, seek.Tally.CountedFiles), and
+// hands each file seek's filter accepts to add, in the walk's order.
 FileCount ListFiles(TKRVSeek& seek, const std::string& path, const ListedVisit& add);
 
 } // namespace dw

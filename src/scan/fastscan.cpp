@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::int64_t BlockSize = 128 * 1024; // one read
 
-PatternList Copied(const PatternList& list) {
-    PatternList copy;
-    copy.reserve(list.size());
-    for (const auto& pattern : list) {
-        copy.push_back(std::make_unique<TMMatch>(*pattern));
-    }
-    return copy;
-}
-
 // The anchor bytes FindLiteral looks for, or nothing where it can never find any.
 std::string AnchorBytes(const TMMatch& scheme) {
     if (scheme.ElementCount <= 0 ||
@@ -34,16 +25,16 @@ std::string AnchorBytes(const TMMatch& scheme) {
 } // namespace
 
 FastScan::FastScan(const TKRVSeek& seek)
-    : schemes_(Copied(seek.SchemeList)), matches_(Copied(seek.MatchList)),
-      span_(WindowSpan(seek.MaxMatchSpan, seek.MaxMatchLength)),
+    : patterns_(seek.Patterns),
+      span_(WindowSpan(patterns_->MaxMatchSpan, patterns_->MaxMatchLength)),
       refillThreshold_(RefillThreshold(span_)) {
-    for (std::size_t j = 0; j < schemes_.size(); ++j) {
+    for (std::size_t j = 0; j < patterns_->SchemeList.size(); ++j) {
         int anchor = -1;
-        const std::string bytes = AnchorBytes(*schemes_[j]);
+        const std::string bytes = AnchorBytes(*patterns_->SchemeList[j]);
         const auto bit = static_cast<std::uint16_t>(j < SchemeGroupCount ? 1u << j : 0u);
-        const bool grouped = std::any_of(matches_.begin(), matches_.end(), [bit](const auto& m) {
-            return (m->SchemeMask & bit) != 0;
-        });
+        const bool grouped =
+            std::any_of(patterns_->MatchList.begin(), patterns_->MatchList.end(),
+                        [bit](const auto& m) { return (m->SchemeMask & bit) != 0; });
         // A scheme record without a group finds nothing, wherever it stands.
         if (!bytes.empty() && grouped) {
             anchor = static_cast<int>(anchors_.Add(bytes));
@@ -104,8 +95,8 @@ public:
             std::uint8_t* const window = scan_.buffer_.data() + (windowStart_ - bufferStart_);
             Instance found;
             if (AnyAnchorInWindow()) {
-                found = FindNextInstance(scan_.schemes_, scan_.matches_, window, n_, span,
-                                         [this](std::size_t j, const TMMatch&) {
+                found = FindNextInstance(scan_.patterns_->SchemeList, scan_.patterns_->MatchList,
+                                         window, n_, span, [this](std::size_t j, const TMMatch&) {
                                              return FirstHit(scan_.anchorOfScheme_[j]);
                                          });
             }

@@ -38,6 +38,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,8 @@ WindowState WindowBefore(std::int64_t offset, int span);
 
 class FastScan {
 public:
-    // Copies seek's patterns: matching keeps its variables in the pattern, so every scanner (one
-    // per worker thread) has its own.
+    // Shares seek's patterns: they are only read, so every scanner (one per worker thread) works
+    // on the same set.
     explicit FastScan(const TKRVSeek& seek);
 
     // run: only its stop request is read, so a worker thread may call this; abandoned, when
@@ -115,8 +116,7 @@ public:
 private:
     class Pass;
 
-    PatternList schemes_;
-    PatternList matches_;
+    std::shared_ptr<const PatternSet> patterns_;
     int span_ = 0;
     int refillThreshold_ = 0;
     AnchorScan anchors_;

@@ -174,11 +174,11 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
         }
         return false;
     };
-    if (!AskEach) {
-        if (ModifyAll) {
+    if (!Options.AskEach) {
+        if (Options.ModifyAll) {
             return true;
         }
-        return DeclinedAll ? refused(InstanceOutcome::AnsweredNo, "answered No All")
+        return Options.DeclinedAll ? refused(InstanceOutcome::AnsweredNo, "answered No All")
                            : refused(InstanceOutcome::Reported, "search only");
     }
     const ModalResult answer = CurrentQuestions().AskModifyBox(
@@ -188,13 +188,13 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
     case ModalResult::Yes:
         return true;
     case ModalResult::OK: // Yes all
-        ModifyAll = true;
-        AskEach = false;
+        Options.ModifyAll = true;
+        Options.AskEach = false;
         return true;
     case ModalResult::Ignore: // No All
-        ModifyAll = false;
-        AskEach = false;
-        DeclinedAll = true;
+        Options.ModifyAll = false;
+        Options.AskEach = false;
+        Options.DeclinedAll = true;
         return refused(InstanceOutcome::AnsweredNo, "answered No All");
     case ModalResult::No:
         return refused(InstanceOutcome::AnsweredNo, "answered No");
@@ -277,7 +277,7 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
             RaiseUserError("File %s can not be modified,Search is canceled", state.FileName);
         }
     }
-    if (!seek.BackupFiles) {
+    if (!seek.Options.BackupFiles) {
         return true;
     }
     std::string backupName;

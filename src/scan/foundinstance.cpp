@@ -39,27 +39,28 @@ InstanceReport StartReport(const FoundInstance& found, const std::string& path,
 }
 
 std::string NoteOf(const TKRVSeek& seek, const TMMatch& match) {
-    const auto note = seek.PatternNotes.find(match.Name);
-    return note == seek.PatternNotes.end() ? std::string() : note->second;
+    const auto note = seek.Patterns->PatternNotes.find(match.Name);
+    return note == seek.Patterns->PatternNotes.end() ? std::string() : note->second;
 }
 
 void ReportSearchedInstance(TKRVSeek& seek, const std::string& path, const std::string& fileFormat,
                             bool firstInFile, const FoundInstance& found) {
-    const TMMatch& match = *seek.MatchList[static_cast<std::size_t>(found.MatchIndex)];
+    const TMMatch& match = *seek.Patterns->MatchList[static_cast<std::size_t>(found.MatchIndex)];
     if (firstInFile) {
-        ++seek.FilesFound;
+        ++seek.Tally.FilesFound;
     }
-    ++seek.InstancesFound;
+    ++seek.Tally.InstancesFound;
     InstanceReport report = StartReport(found, path, match);
     report.FileFormat = fileFormat;
     report.MatchComment = NoteOf(seek, match);
     // A search only: the answer is no, and the report learns why.
     seek.AskModify(path, found.ContextPosition, &report);
     if (LogCanCarry(path)) {
-        LogInstance(path, found.ContextPosition, found.FoundText, std::string(), match, seek);
+        LogInstance(path, found.ContextPosition, found.FoundText, std::string(), match, seek,
+                    seek.Outputs, seek.Tally.InstancesFound);
     } else {
         // Its record could break the log or forge one: shown, never logged.
-        MessageLine(seek, "%3d %s,%d", seek.InstancesFound, PrintableName(path),
+        MessageLine(seek, "%3d %s,%d", seek.Tally.InstancesFound, PrintableName(path),
                     found.ContextPosition);
     }
     ReportInstance(seek, report);

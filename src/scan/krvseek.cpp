@@ -1,15 +1,19 @@
 #include "scan/krvseek.h"
 
+#include "pattern/patternnotes.h"
+#include "run/output.h"
+
 namespace dw {
 
-void TKRVSeek::ZeroCounters() {
-    FilesSearched = 0;
-    FilesFound = 0;
-    InstancesFound = 0;
-    InstancesModified = 0;
-    FilesModified = 0;
-    // UnreadableEntries belongs to the whole command: its listing walk reports before the search
-    // zeroes these, and RunCommand starts it afresh.
+int TKRVSeek::LoadPatterns(const std::string& path, const std::string& notesSource) {
+    PatternSet set = LoadPatternSet(path, [this](const std::string& text) {
+        StatusLineText(*this, text);
+    });
+    if (!notesSource.empty()) {
+        set.PatternNotes = NotesOfLoaded(set, notesSource);
+    }
+    Patterns = std::make_shared<const PatternSet>(std::move(set));
+    return static_cast<int>(Patterns->MatchList.size());
 }
 
 } // namespace dw

@@ -1,24 +1,22 @@
 #pragma once
 
-// The scan run: everything one command works on, on top of the run context (display, questions,
-// stop request, gauge). Its operations live in the files of their subsystems (loader and rewrite
-// in pattern/, search in scan/, Undo in log/).
+// The scan run: what one command works on, on top of the run context (display, questions, stop
+// request, gauge): the shared compiled patterns, the scan options, the run's tally, the output
+// files and what the log says was changed. The work lives with its subsystems: loading in
+// pattern/, the log in log/, the search here in scan/, Undo in commands/.
 
 #include "log/findrec.h"
 #include "log/outputslots.h"
-#include "pattern/mmatch.h"
+#include "pattern/patternset.h"
 #include "platform/files.h"
 #include "run/runcontext.h"
+#include "run/tally.h"
+#include "scan/scanoptions.h"
 
-#include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace dw {
 
@@ -27,38 +25,17 @@ public:
     TKRVSeek() = default;
     TKRVSeek(Display* display, Questions* questions) : RunContext(display, questions) {}
 
-    std::int32_t MaxMatchLength = 0; // largest ElementCount of the match records
-    std::int32_t MaxMatchSpan = 0;   // largest MaxSpan of the match records
-    std::vector<std::unique_ptr<TMMatch>> SchemeList;
-    std::vector<std::unique_ptr<TMMatch>> MatchList;
-    std::vector<std::pair<std::string, std::unique_ptr<TFindRec>>> FindRecList;
-    std::map<std::string, std::string> PatternNotes; // match name -> its meaning, from the source
-    std::map<std::string, InterruptedFile> InterruptedFiles; // by FindRecKey, for Undo
-
-    std::atomic<std::int32_t> FilesSearched{0}; // read by a window's figures during the run
-    std::int32_t FilesFound = 0;
-    std::int32_t InstancesFound = 0;
-    std::int32_t InstancesModified = 0;
-    std::int32_t FilesModified = 0;
-    // Files that could not be opened or read, or that Undo had to skip: the run is incomplete.
-    std::int32_t UnreadableEntries = 0;
-
-    bool ModifyAll = false;
-    bool AskEach = false;
-    bool DeclinedAll = false; // "No All" was answered: nothing more is asked or changed
-    bool BackupFiles = false;
-    bool AllFiles = false; // search every file, not only those with a program extension
-    std::atomic<std::int32_t> CountedFiles{0}; // read by a window's figures while it counts
-
+    // Never null; loading puts a new set here, so a set a worker holds never changes under it.
+    std::shared_ptr<const PatternSet> Patterns = std::make_shared<const PatternSet>();
+    ScanOptions Options;
+    RunTally Tally;
     OutputSlots Outputs;
+    LoggedChanges Logged; // Undo's records, from LoadFindRecs
 
-    void ZeroCounters();
+    // Loads the pattern file at path into Patterns, its steps on the status line; the number of
+    // match records. notesSource: the commented source whose notes the set keeps (may be empty).
+    int LoadPatterns(const std::string& path, const std::string& notesSource = {});
 
-    // pattern/loader.cpp, pattern/rewrite.cpp
-    int LoadPatterns(const std::string& path);
-    void WritePatterns(const std::string& path, std::mt19937& random) const;
-
-    // scan/
     int SearchAll(const std::string& path);
     int SearchFile(const std::string& fileName, const FileInfo& entry);
     // details, when given, go to the box and get the outcome of a refusal.

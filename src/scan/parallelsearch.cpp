@@ -74,7 +74,7 @@ SearchRange RangeOf(const Unit& unit, const FileInfo& entry, int span) {
 }
 
 bool Fixing(const TKRVSeek& seek) {
-    return seek.AskEach || seek.ModifyAll;
+    return seek.Options.AskEach || seek.Options.ModifyAll;
 }
 
 // The worker threads and the results they hand on, one slot per unit in flight.
@@ -83,7 +83,7 @@ public:
     Lookahead(const TKRVSeek& seek, FileQueue& queue, int jobs)
         : seek_(seek), queue_(queue), units_(queue.units), fixing_(Fixing(seek)),
           slots_(std::max(static_cast<std::size_t>(jobs) * SlotsPerJob, MinSlots)) {
-        // The copies are made here, before any worker runs and while the writer does not match.
+        // One scanner a worker: each shares the run's patterns and owns only its read buffer.
         std::vector<std::unique_ptr<FastScan>> scanners;
         for (int job = 0; job < jobs; ++job) {
             scanners.push_back(std::make_unique<FastScan>(seek));
@@ -446,7 +446,7 @@ private:
         if (secondLook || NeedsSecondLook(seek_, last)) {
             if (report.Shown() > 0) {
                 // A read failed after instances were shown: the rest of the file is lost.
-                ++seek_.FilesSearched;
+                ++seek_.Tally.FilesSearched;
                 ReportSkipped(seek_, "File \"%s\" can not be read: %s", file.FullName,
                               SystemReason(last.Error));
                 found = static_cast<int>(report.Shown());
@@ -455,7 +455,7 @@ private:
                 found = seek_.SearchFile(file.FullName, file.Entry);
             }
         } else {
-            ++seek_.FilesSearched;
+            ++seek_.Tally.FilesSearched;
             if (last.Unreadable) {
                 ReportSkipped(seek_, "File \"%s\" can not be read: %s", file.FullName,
                               SystemReason(last.Error));
@@ -487,7 +487,7 @@ private:
                 LetMessagesThrough();
             }
             if (seek_.StopRequested()) {
-                ++seek_.FilesSearched;
+                ++seek_.Tally.FilesSearched;
                 return static_cast<int>(report.Shown());
             }
             FileScan part;
@@ -516,7 +516,7 @@ private:
                 last = Take(u, part);
             }
             if (part.Stopped) {
-                ++seek_.FilesSearched;
+                ++seek_.Tally.FilesSearched;
                 return static_cast<int>(report.Shown());
             }
             if ((part.NeedsReference || part.Unreadable) && !failed) {
@@ -534,7 +534,7 @@ private:
         if (secondLook || (failed && report.Shown() == 0)) {
             return seek_.SearchFile(file.FullName, file.Entry);
         }
-        ++seek_.FilesSearched;
+        ++seek_.Tally.FilesSearched;
         if (failed) {
             ReportSkipped(seek_, "File \"%s\" can not be read: %s", file.FullName,
                           SystemReason(error));
@@ -549,8 +549,9 @@ private:
                                     const FileScan& part, FileReport& report, bool& failed,
                                     int& error) {
         const std::vector<VisitedWindow>& visited = part.Visited;
-        const auto same = std::find_if(visited.begin(), visited.end(),
-                                       [&truth](const VisitedWindow& w) { return w.State == truth; });
+        const auto same =
+            std::find_if(visited.begin(), visited.end(),
+                         [&truth](const VisitedWindow& w) { return w.State == truth; });
         if (same != visited.end()) {
             return same->InstancesBefore;
         }
@@ -573,8 +574,8 @@ private:
             partial.Instances.clear();
             return true;
         };
-        const FileScan own = joiner_->Scan(file.FullName, file.Entry, seek_, nullptr, &range,
-                                           &sink, BatchInstances);
+        const FileScan own =
+            joiner_->Scan(file.FullName, file.Entry, seek_, nullptr, &range, &sink, BatchInstances);
         if (own.NeedsReference || own.Unreadable) {
             failed = true;
             error = own.Error;
@@ -588,13 +589,15 @@ private:
         return std::nullopt;
     }
 
-    int Span() const { return WindowSpan(seek_.MaxMatchSpan, seek_.MaxMatchLength); }
+    int Span() const {
+        return WindowSpan(seek_.Patterns->MaxMatchSpan, seek_.Patterns->MaxMatchLength);
+    }
 
     TKRVSeek& seek_;
     ProgressClock clock_;
     const bool fixing_;
     const std::int64_t pieceSize_;
-    FileQueue queue_; // before the workers, which use it
+    FileQueue queue_;                 // before the workers, which use it
     std::vector<ListedFile> pending_; // found by the walk, not yet handed on
     std::int64_t pendingBytes_ = 0;
     std::optional<FastScan> inPlace_;
@@ -621,7 +624,7 @@ void ListedSearch::Add(const std::string& fullName, const FileInfo& entry) {
 
 int ListedSearch::Run() {
     TKRVSeek& seek = seek_;
-    seek.ZeroCounters();
+    seek.Tally.ZeroCounters();
     std::int64_t total = 0;
     try {
         total = writer_->Run();

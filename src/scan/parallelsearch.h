@@ -20,11 +20,11 @@
 // A stop ends every worker at its next piece; the writer reports what came before it in the
 // walk's order and nothing after it, so what was reported is a prefix of the sequential output.
 
+#include "platform/files.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "platform/files.h"
 
 namespace dw {
 

@@ -1,6 +1,6 @@
-#include "exe/branchtargets.h"
+#include "fix/branchtargets.h"
 #include "exe/exeimage.h"
-#include "exe/fixguard.h"
+#include "fix/fixguard.h"
 #include "log/logfile.h"
 #include "log/safename.h"
 #include "run/output.h"
@@ -61,7 +61,7 @@ private:
 // The window rules: how far back a match may reach from its anchor and how much of the window
 // must stay for an instance that crosses its end.
 int SpanOf(const TKRVSeek& seek) {
-    return WindowSpan(seek.MaxMatchSpan, seek.MaxMatchLength);
+    return WindowSpan(seek.Patterns->MaxMatchSpan, seek.Patterns->MaxMatchLength);
 }
 
 // The search of one file: its window, its place in the file and what it did to the file.
@@ -88,7 +88,7 @@ public:
         }
         endOfSearch_ = state_.Entry.Size;
         // Where a fix may be offered the file is classified before the search reads on.
-        if (seek.AskEach || seek.ModifyAll) {
+        if (seek.Options.AskEach || seek.Options.ModifyAll) {
             Image();
         }
     }
@@ -102,7 +102,7 @@ public:
             while (!state_.Ended && (n_ >= refillThreshold_ || Refill())) {
                 std::uint8_t* const window = window_.data();
                 const Instance found =
-                    FindNextInstance(seek_.SchemeList, seek_.MatchList, window, n_, span_,
+                    FindNextInstance(seek_.Patterns->SchemeList, seek_.Patterns->MatchList, window, n_, span_,
                                      [window, this](std::size_t, const TMMatch& scheme) {
                                          return scheme.FindLiteral(window, n_);
                                      });
@@ -170,12 +170,12 @@ private:
 
     // Asks, fixes and logs the instance; the advance past it.
     int TakeInstance(const Instance& found) {
-        TMMatch& match = *found.Match;
+        const TMMatch& match = *found.Match;
         const int p = found.Position;
         if (count_ == 0) {
-            ++seek_.FilesFound;
+            ++seek_.Tally.FilesFound;
         }
-        ++seek_.InstancesFound;
+        ++seek_.Tally.InstancesFound;
         ++count_;
         const FoundInstance described = DescribeInstance(window_.data(), n_, windowStart_, found);
         const std::int64_t position = described.ContextPosition;
@@ -188,18 +188,18 @@ private:
 
         report.FileFormat = FormatName(Image().Format());
         const bool nameCarried = LogCanCarry(state_.FileName);
-        const FixRefusal refusal = nameCarried && (seek_.AskEach || seek_.ModifyAll)
-                                       ? Refusal(match, p, touched, report)
+        const FixRefusal refusal = nameCarried && (seek_.Options.AskEach || seek_.Options.ModifyAll)
+                                       ? Refusal(match, found.Frame, p, touched, report)
                                        : FixRefusal::None;
         const bool agreed = nameCarried && refusal == FixRefusal::None &&
                             seek_.AskModify(state_.FileName, position, &report);
         if (!nameCarried) {
             // Its record could break the log or forge one: found and shown, never logged or
             // changed. A search loses nothing by it, so the run stays complete.
-            const bool fix = seek_.AskEach || seek_.ModifyAll;
+            const bool fix = seek_.Options.AskEach || seek_.Options.ModifyAll;
             MessageLine(seek_,
                         fix ? "%3d %s,%d not changed: name holds a control character" : "%3d %s,%d",
-                        seek_.InstancesFound, PrintableName(state_.FileName), position);
+                        seek_.Tally.InstancesFound, PrintableName(state_.FileName), position);
             if (fix) {
                 Decided(report, InstanceOutcome::NotChanged, "name holds a control character");
             } else {
@@ -209,24 +209,25 @@ private:
         } else if (agreed && PrepareWrite(seek_, state_)) {
             state_.Writable = true;
             report.Path = state_.FileName; // the temporary copy after the deferred route
-            match.ApplyReplacement(window_.data(), n_, p);
+            match.ApplyReplacement(window_.data(), n_, p, found.Frame);
             // The record goes to the log before the bytes go to the file: a log that cannot be
             // written leaves the file as it was, never changed without a record.
             LogInstance(state_.FileName, position, foundText,
-                        HexDump(context, p + touched - c, n_ - c), match, seek_);
+                        HexDump(context, p + touched - c, n_ - c), match, seek_,
+                        seek_.Outputs, seek_.Tally.InstancesFound);
             if (!state_.Handle.Seek(windowStart_ + p) ||
                 state_.Handle.Write(window_.data() + p, touched) != touched) {
                 ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
                 RaiseUserError("File %s write error,search is canceled", state_.FileName);
             }
             changed_ = true;
-            ++seek_.InstancesModified;
+            ++seek_.Tally.InstancesModified;
             report.WrittenBytes.assign(reinterpret_cast<const char*>(window_.data() + p),
                                        static_cast<std::size_t>(touched));
             ReportInstance(seek_, Decided(report, InstanceOutcome::Changed, "changed"));
         } else if (!state_.Ended) {
             LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
-                        RefusalNote(refusal));
+                        seek_.Outputs, seek_.Tally.InstancesFound, RefusalNote(refusal));
             if (refusal != FixRefusal::None) {
                 Decided(report, InstanceOutcome::NotChanged, RefusalReason(refusal));
             } else if (agreed) {
@@ -252,14 +253,15 @@ private:
     // Whether the instance's rewrite may go into the file at all: only into 16-bit code, never
     // changing a byte the loader rewrites, and never changing an instruction a branch lands on.
     // Also tells the report what the fix would write, for the question.
-    FixRefusal Refusal(const TMMatch& match, int p, int touched, InstanceReport& report) {
+    FixRefusal Refusal(const TMMatch& match, const MatchFrame& frame, int p, int touched,
+                       InstanceReport& report) {
         // The bytes behind the rewrite, the same before and after it, complete an instruction
         // that begins inside it.
         const int tail = std::min(MaxInstructionTail, n_ - p - touched);
         const std::span<const std::uint8_t> found(window_.data() + p,
                                                   static_cast<std::size_t>(touched + tail));
         std::vector<std::uint8_t> written(found.begin(), found.end());
-        match.ApplyReplacement(written.data(), touched, 0);
+        match.ApplyReplacement(written.data(), touched, 0, frame);
         report.ProposedBytes.assign(written.begin(), written.begin() + touched);
         const std::int64_t at = windowStart_ + p;
         const FixRefusal refusal = CheckFix(
@@ -291,7 +293,7 @@ private:
 
     void Finish() {
         if (changed_) {
-            ++seek_.FilesModified;
+            ++seek_.Tally.FilesModified;
         }
         if (state_.Writable) {
             state_.Handle.SetMode(state_.Entry); // through the descriptor: the file written
@@ -329,7 +331,7 @@ private:
 } // namespace
 
 int TKRVSeek::SearchFile(const std::string& fileName, const FileInfo& entry) {
-    ++FilesSearched;
+    ++Tally.FilesSearched;
     return FileSearch(*this, fileName, entry).Run();
 }
 

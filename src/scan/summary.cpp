@@ -2,6 +2,7 @@
 
 #include "run/output.h"
 #include "scan/krvseek.h"
+#include "scan/searchfilter.h"
 #include "scan/walk.h"
 
 namespace dw {
@@ -12,13 +13,13 @@ std::int64_t SearchVisit(TKRVSeek& seek, const std::string& fullName, const File
 
 void WriteSearchSummary(const TKRVSeek& seek) {
     MessageLine(seek, "%d File(s) Searched %d instance(s) found in %d File(s)",
-                seek.FilesSearched.load(), seek.InstancesFound, seek.FilesFound);
+                seek.Tally.FilesSearched.load(), seek.Tally.InstancesFound, seek.Tally.FilesFound);
     MessageLine(seek, "               %d instance(s) modified in %d File(s)",
-                seek.InstancesModified, seek.FilesModified);
+                seek.Tally.InstancesModified, seek.Tally.FilesModified);
 }
 
 int TKRVSeek::SearchAll(const std::string& path) {
-    ZeroCounters();
+    Tally.ZeroCounters();
     std::int64_t total = 0;
     try {
         total = Walk(
@@ -26,7 +27,7 @@ int TKRVSeek::SearchAll(const std::string& path) {
             [this](const std::string& fullName, const FileInfo& entry) {
                 return SearchVisit(*this, fullName, entry);
             },
-            ExecFilterOf(*this));
+            SearchFilterOf(*this, path));
     } catch (...) {
         // Stop, a cancel or a write error: the lines come first, then the error goes on.
         WriteSearchSummary(*this);

@@ -151,24 +151,24 @@ std::int64_t WalkDir(TKRVSeek& seek, const std::string& directory, std::string_v
 }
 
 FileCount CountFiles(TKRVSeek& seek, const std::string& path) {
-    seek.CountedFiles = 0;
+    seek.Tally.CountedFiles = 0;
     FileCount count;
     count.Kilobytes = WalkTree(
         seek, path,
         [&seek](const std::string&, const FileInfo& entry) { return CountVisit(seek, entry); },
         ExecFilterOf(seek), Failures::Quiet);
-    count.Files = seek.CountedFiles;
+    count.Files = seek.Tally.CountedFiles;
     return count;
 }
 
 std::int64_t CountVisit(TKRVSeek& seek, const FileInfo& entry) {
-    ++seek.CountedFiles;
+    ++seek.Tally.CountedFiles;
     return entry.Size / 1024;
 }
 
 WalkAccept ExecFilterOf(const TKRVSeek& seek) {
     return [&seek](const std::string& fullName, const FileInfo& entry) {
-        return ExecFilter(fullName, entry, seek.AllFiles);
+        return ExecFilter(fullName, entry, seek.Options.AllFiles);
     };
 }
 

@@ -21,7 +21,7 @@ inline constexpr std::string_view ExecExtensions =
 
 // The walk shows its place on seek's status line and gauge and ends at seek's stop request; it
 // keeps to seek's Scope. It goes through directory descriptors, never through a link, leaves
-// seek's own output files out, and reports (and counts in seek.UnreadableEntries) what it cannot
+// seek's own output files out, and reports (and counts in seek.Tally.UnreadableEntries) what it cannot
 // read. A target that does not exist raises the user error.
 std::int64_t Walk(TKRVSeek& seek, const std::string& path, const WalkVisit& visit,
                   const WalkAccept& accept);
@@ -33,7 +33,7 @@ struct FileCount {
     std::int32_t Files = 0;
     std::int64_t Kilobytes = 0;
 };
-// Counts what seek's filter accepts into seek.CountedFiles.
+// Counts what seek's filter accepts into seek.Tally.CountedFiles.
 FileCount CountFiles(TKRVSeek& seek, const std::string& path);
 std::int64_t CountVisit(TKRVSeek& seek, const FileInfo& entry);
 // allFiles: any extension will do.

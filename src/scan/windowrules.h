@@ -4,6 +4,7 @@
 // path: the sizes, how far the window keeps bytes back, and which instance a window yields.
 
 #include "pattern/mmatch.h"
+#include "pattern/patternset.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,8 +20,6 @@ inline constexpr int MinOverlap = 255;              // the window keeps at least
 inline constexpr int ContextBefore = 32;            // bytes shown before an instance
 inline constexpr int FoundContextLength = 80;       // bytes the found context shows at least
 inline constexpr std::size_t SchemeGroupCount = 16; // one bit of SchemeMask per scheme record
-
-using PatternList = std::vector<std::unique_ptr<TMMatch>>;
 
 // How far a match may reach back from its anchor and how much of the window must stay for an
 // instance that crosses its end. Gaps make a match longer than its elements.
@@ -50,8 +49,9 @@ inline int AdvancePast(int p, const TMMatch& match, int n) {
 
 struct Instance {
     int Position = -1; // window index
-    TMMatch* Match = nullptr;
+    const TMMatch* Match = nullptr;
     int MatchIndex = -1; // in MatchList
+    MatchFrame Frame;    // the bindings of the match taken, for its replacement
 };
 
 // The instance that begins first in the window. At equal starts the earlier scheme record, then
@@ -63,6 +63,7 @@ template <class FirstHit>
 Instance FindNextInstance(const PatternList& schemes, const PatternList& matches,
                           std::uint8_t* window, int n, int span, FirstHit&& firstHit) {
     Instance best;
+    MatchFrame attempt; // every FindMatch starts by freeing its bindings
     for (std::size_t j = 0; j < schemes.size() && j < SchemeGroupCount; ++j) {
         const TMMatch& scheme = *schemes[j];
         const int r = firstHit(j, scheme);
@@ -76,18 +77,16 @@ Instance FindNextInstance(const PatternList& schemes, const PatternList& matches
             continue;
         }
         for (std::size_t i = 0; i < matches.size(); ++i) {
-            TMMatch& match = *matches[i];
+            const TMMatch& match = *matches[i];
             if ((match.SchemeMask & bit) == 0) {
                 continue;
             }
-            const int k = match.FindMatch(window + start, n - start);
+            const int k = match.FindMatch(window + start, n - start, attempt);
             if (k >= 0 && (best.Match == nullptr || start + k < best.Position)) {
-                best = {start + k, &match, static_cast<int>(i)};
+                best = {start + k, &match, static_cast<int>(i), attempt};
             }
         }
     }
-    // A record tried again in a later group finds the same lowest start or a lower one, so the
-    // variables it holds are those of the instance taken.
     return best;
 }
 

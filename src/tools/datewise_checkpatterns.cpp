@@ -4,8 +4,8 @@
 // entry that would cut an instruction.
 
 #include "exe/disassembler.h"
-#include "exe/fixcheck.h"
-#include "scan/krvseek.h"
+#include "fix/fixcheck.h"
+#include "pattern/patternset.h"
 
 #include <cstdio>
 #include <exception>
@@ -19,9 +19,8 @@ int main(int argc, char** argv) {
     try {
         const dw::exe::Disassembler decoder;
         for (int a = 1; a < argc; ++a) {
-            dw::TKRVSeek seek;
-            seek.LoadPatterns(argv[a]);
-            for (const auto& entry : seek.MatchList) {
+            const dw::PatternSet patterns = dw::LoadPatternSet(argv[a]);
+            for (const auto& entry : patterns.MatchList) {
                 if (const auto fault = dw::exe::CheckFixEntry(decoder, *entry)) {
                     std::fprintf(stderr, "%s: %s\n", argv[a], fault->c_str());
                     ++faults;

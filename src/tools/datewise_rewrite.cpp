@@ -3,7 +3,7 @@
 // A fixed default seed keeps the shipped files reproducible.
 
 #include "platform/exceptions.h"
-#include "scan/krvseek.h"
+#include "pattern/patternset.h"
 
 #include <charconv>
 #include <cstdint>
@@ -44,10 +44,9 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        dw::TKRVSeek seek;
-        seek.LoadPatterns(argv[1]);
+        const dw::PatternSet patterns = dw::LoadPatternSet(argv[1]);
         std::mt19937 random(seed);
-        seek.WritePatterns(argv[2], random);
+        dw::WritePatterns(patterns, argv[2], random);
     } catch (const std::exception& error) {
         return Fail(error.what());
     }

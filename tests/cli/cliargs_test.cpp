@@ -28,7 +28,8 @@ const std::vector<ArgsCase> argsCases = {
          EXPECT_EQ(run.Options.SearchPatternFile, "/opt/dw/Search.KRV");
          EXPECT_EQ(run.Options.LogFile, "/data/KRVFind.Log");
          EXPECT_EQ(run.MaxDepth, -1);
-         EXPECT_FALSE(run.Json || run.Quiet || run.NullSeparated);
+         EXPECT_EQ(run.Format, OutputFormat::Text);
+         EXPECT_FALSE(run.NoSummary || run.Quiet || run.NullSeparated);
          EXPECT_TRUE(run.Options.OnlyExecFiles);
          EXPECT_TRUE(run.Options.BackupModified);
          EXPECT_FALSE(run.Options.OverwriteLog);
@@ -89,7 +90,8 @@ const std::vector<ArgsCase> argsCases = {
      [](const Invocation& run) {
          EXPECT_EQ(run.Targets, (std::vector<std::string>{"a", "b", "c"}));
          EXPECT_EQ(run.FilesFrom, "-");
-         EXPECT_TRUE(run.NullSeparated && run.Quiet && run.Json);
+         EXPECT_TRUE(run.NullSeparated && run.Quiet);
+         EXPECT_EQ(run.Format, OutputFormat::Json);
          EXPECT_EQ(run.MaxDepth, 2);
      }},
     {"only_a_list",
@@ -132,6 +134,32 @@ const std::vector<ArgsCase> argsCases = {
          EXPECT_EQ(run.Options.Jobs, 7);
          EXPECT_EQ(run.Targets, std::vector<std::string>{"a"});
      }},
+    {"grep_format_without_summary",
+     {"search", "--format=grep", "--no-summary", "a"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Format, OutputFormat::Grep);
+         EXPECT_TRUE(run.NoSummary);
+     }},
+    {"files_with_matches_short_and_bundled",
+     {"search", "-lq", "a"},
+     "",
+     [](const Invocation& run) {
+         EXPECT_EQ(run.Format, OutputFormat::FilesWithMatches);
+         EXPECT_TRUE(run.Quiet);
+     }},
+    {"json_twice_in_both_spellings",
+     {"search", "--json", "--format", "json", "a"},
+     "",
+     [](const Invocation& run) { EXPECT_EQ(run.Format, OutputFormat::Json); }},
+    {"two_formats",
+     {"search", "--json", "-l", "a"},
+     "--files-with-matches and --json exclude each other",
+     {}},
+    {"unknown_format",
+     {"search", "--format=csv", "a"},
+     "\"csv\" is no format (text, grep or json)",
+     {}},
     {"jobs_zero", {"search", "-j", "0", "a"}, "\"0\" is no number of jobs (1 or more)", {}},
     {"jobs_not_a_number",
      {"search", "--jobs=4x", "a"},

@@ -2,6 +2,7 @@
 
 #include "cli/companionfixture.h"
 
+#include <regex>
 #include <sys/stat.h>
 
 namespace dw::testing {
@@ -82,6 +83,59 @@ TEST_F(CompanionTest, SignalStopsTheRunWithItsStatus) {
     }
 }
 
+// Ctrl+C while a slow reader holds the pipe full: the write it cuts goes on, and what the reader
+// gets holds exactly the instances the summary counts, then the run's end is told.
+TEST_F(CompanionTest, InterruptWhileThePipeIsFullLosesNoRecord) {
+    constexpr int Files = 60;
+    constexpr int PerFile = 50;
+    std::string bytes;
+    for (int i = 0; i < PerFile; ++i) {
+        bytes += Filler(20) + Instance(static_cast<char>(i), 1);
+    }
+    for (int i = 0; i < Files; ++i) {
+        Put("F" + std::to_string(1000 + i) + ".COM", bytes);
+    }
+    const auto count = [](const std::string& text, const std::regex& line) {
+        return std::distance(std::sregex_iterator(text.begin(), text.end(), line),
+                             std::sregex_iterator());
+    };
+    const auto found = [](const std::string& text, const std::regex& summary) {
+        std::smatch number;
+        return std::regex_search(text, number, summary) ? std::stol(number[1]) : -1L;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::regex record;  // one per instance
+        std::regex summary; // its first group: the instances found
+    };
+    const std::vector<Case> cases = {
+        {{"search", "-j", "2", tree.Path()},
+         std::regex(R"((^|\n) *\d+ [^\n]*\.COM,\d+(?=\n))"),
+         std::regex(R"(\n\d+ File\(s\) Searched (\d+) instance\(s\) found)")},
+        {{"search", "--json", tree.Path()},
+         std::regex(R"("type":"instance")"),
+         std::regex(R"("instances_found":(\d+))")},
+        {{"search", "--format=grep", "-j", "1", tree.Path()},
+         std::regex(R"(\.COM:\d+:DATECMP:)"),
+         std::regex("$^")},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Companion(c.args, {.signalToBlockedWriter = SIGINT});
+        EXPECT_EQ(run.status, 130) << c.args[1] << "\n" << run.err;
+        EXPECT_EQ(run.err, "datewise-cli: the run was stopped by signal 2 (Interrupt)\n");
+        const long records = count(run.out, c.record);
+        EXPECT_GT(records, 0) << c.args[1];
+        EXPECT_LT(records, Files * PerFile) << c.args[1] << ": the stop came too late to tell";
+        if (c.args[1] != "--format=grep") {
+            EXPECT_EQ(records, found(run.out, c.summary)) << c.args[1];
+        } else {
+            // Every line whole: a record per line and no line cut short.
+            EXPECT_EQ(records, count(run.out, std::regex("\n")));
+            EXPECT_EQ(records % PerFile, 0) << "the run stops between files";
+        }
+    }
+}
+
 // Ctrl+C at a question is no answer: the run ends at once, and the file that was made writable
 // for the first change gets its read-only attribute and time stamp back.
 TEST_F(CompanionTest, InterruptAtAQuestionEndsTheRunAndRestoresTheFile) {
@@ -111,18 +165,31 @@ TEST_F(CompanionTest, ClosedOutputEndsTheRunWithEveryFileRestored) {
     ProgramRun run = Companion({"fix", "--no-backup", tree.Path()},
                                {.terminal = true, .typed = "a\n", .readerGoesAtPrompt = true});
     EXPECT_EQ(run.status, 141) << run.err;
-    EXPECT_NE(run.err.find("datewise-cli: the run was stopped by signal 13"), std::string::npos);
+    EXPECT_EQ(run.err.find("datewise-cli:"), std::string::npos) << run.err; // quiet
     const FileState after = SnapshotTree(tree.Path()).at(path);
     EXPECT_EQ(after.mode, before.mode);
     EXPECT_EQ(after.mtimeSeconds, before.mtimeSeconds);
     EXPECT_EQ(after.mtimeNanoseconds, before.mtimeNanoseconds);
 
+    // As | head -1 takes the first result and goes: the run ends without a word.
+    // More lines than a pipe holds: the run cannot be over before the reader goes.
+    std::string many;
+    for (int i = 0; i < 400; ++i) {
+        many += Instance(1, 2) + Filler(10);
+    }
+    for (int i = 0; i < 10; ++i) {
+        Put("MANY/F" + std::to_string(100 + i) + ".COM", many);
+    }
+    run = Companion({"search", "--no-summary", tree / "MANY"}, {.readerTakesOneLine = true});
+    EXPECT_EQ(run.status, 141);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "  1 " + tree / "MANY/F100.COM,0\n");
+
     // Closed from the start: the first line cannot be written, and nothing is searched on.
     Put("B.COM", Instance(5, 6) + Filler(20));
     run = Companion({"search", "--json", tree.Path()}, {.outputClosed = true});
     EXPECT_EQ(run.status, 141);
-    EXPECT_EQ(run.err, "datewise-cli: the run was stopped by signal 13 (Broken pipe): standard "
-                       "output was closed\n");
+    EXPECT_EQ(run.err, "");
 }
 
 } // namespace

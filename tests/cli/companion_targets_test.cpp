@@ -85,10 +85,45 @@ TEST_F(CompanionTargetTest, SeveralTargetsRunInTurnWithTheirSums) {
     EXPECT_EQ(run.out, alone + "Total of 3 target(s): 4 File(s) Searched 5 instance(s) found in 3 "
                                "File(s), 0 instance(s) modified in 0 File(s)\n");
 
-    const ProgramRun shallow = Companion({"search", "--max-depth", "0", tree.Path()});
-    EXPECT_NE(shallow.out.find("2 File(s) Searched 2 instance(s) found in 1 File(s)\n"),
-              std::string::npos)
-        << shallow.out;
+    // A target that does not exist is a target too, one that could not be searched.
+    const ProgramRun missing =
+        Companion({"search", "--json", tree / "A.COM", tree / "NONE", tree / "lib"});
+    EXPECT_NE(missing.out.find("\"targets\":3,\"targets_not_searched\":1,"), std::string::npos)
+        << missing.out;
+    EXPECT_NE(
+        Companion({"search", tree / "A.COM", tree / "NONE", tree / "lib"})
+            .out.find("Total of 3 target(s), 1 not searched: 2 File(s) Searched 3 instance(s) "
+                      "found in 2 File(s), 0 instance(s) modified in 0 File(s)\n"),
+        std::string::npos);
+}
+
+// --max-depth counts as find -maxdepth does: 1 is the folder's own files, 0 the named files.
+TEST_F(CompanionTargetTest, DepthsCountAsFindCountsThem) {
+    BuildTree();
+    Put("lib/deep/E.COM", Instance(9, 10) + Filler(20));
+    struct Case {
+        const char* depth;
+        std::string target;
+        std::string searched; // the first summary line
+    };
+    const std::vector<Case> cases = {
+        {"0", tree.Path(), ""},
+        {"0", tree / "A.COM", "1 File(s) Searched 2 instance(s) found in 1 File(s)\n"},
+        {"0", tree / "*.COM", "2 File(s) Searched 2 instance(s) found in 1 File(s)\n"},
+        {"1", tree / "lib/*.*", "1 File(s) Searched 1 instance(s) found in 1 File(s)\n"},
+        {"1", tree.Path(), "2 File(s) Searched 2 instance(s) found in 1 File(s)\n"},
+        {"2", tree.Path(), "3 File(s) Searched 3 instance(s) found in 2 File(s)\n"},
+        {"3", tree.Path(), "4 File(s) Searched 4 instance(s) found in 3 File(s)\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Companion({"search", "--max-depth", c.depth, c.target});
+        if (c.searched.empty()) {
+            EXPECT_EQ(run.out, "") << c.depth;
+            EXPECT_EQ(run.status, 0);
+        } else {
+            EXPECT_NE(run.out.find(c.searched), std::string::npos) << c.depth << "\n" << run.out;
+        }
+    }
 }
 
 // Names with blanks, commas, line breaks and a byte that is no UTF-8, from a NUL-separated list
@@ -134,7 +169,6 @@ TEST_F(CompanionTargetTest, JsonTellsWhatBecameOfEachInstanceAndRecord) {
     EXPECT_EQ(ParsedJson(run.out), "error " + tree / "NONE.COM" +
                                        ": No such file or directory\nsummary 0 0 0 0 False 2\n");
 }
-
 
 // The open-file limit of the programs started while it lives; the test's own comes back after.
 class FileLimit {
@@ -239,6 +273,83 @@ TEST_F(CompanionTargetTest, PseudoFileSystemsAreNeverWalked) {
         const ProgramRun run = Companion({"search", "--all-files", "--max-depth", "2", folder});
         EXPECT_NE(run.out.find("Count 0 file(s),"), std::string::npos) << folder << run.out;
     }
+}
+
+// A script's view of --format=grep: split each line into path, offset, pattern and meaning, and
+// compare with what --json says of the same run.
+constexpr const char* GrepAgainstJson = R"(
+import json, re, sys
+grep = []
+for line in open(sys.argv[1], encoding='utf-8'):
+    path, offset, pattern, meaning = re.fullmatch(r'(.*?):(\d+):([^:]*):(.*)', line[:-1]).groups()
+    grep.append((path, int(offset), pattern, meaning))
+records = [json.loads(line) for line in open(sys.argv[2], encoding='utf-8')]
+wanted = [(o['path'], o['offset'], o['pattern'], o['comment']) for o in records
+          if o['type'] == 'instance']
+summary = records[-1]
+print(len(grep), grep == wanted, summary['instances_found'] == len(grep))
+)";
+
+TEST_F(CompanionTargetTest, GrepLinesAgreeWithJsonAndSayWhatMatched) {
+    BuildTree();
+    Put("odd, name/F G.COM", Filler(5) + Instance(9, 9) + Filler(30));
+    Put("lib/T.COM", "\xB8\x6C\x07"); // too short to be searched
+    // The meaning comes from the source beside the pattern file, colon and all.
+    std::string source = TestPatterns;
+    source.insert(source.find("# DATECMP"), "; Compares the year: two digits only\r\n");
+    WriteBytes(home / "Pattern.Sav", source);
+    const ProgramRun grep = Companion({"search", "--format=grep", tree.Path()});
+    const ProgramRun json = Companion({"search", "--json", tree.Path()});
+    EXPECT_EQ(grep.status, 1);
+    EXPECT_EQ(grep.out.find("Count "), std::string::npos) << grep.out;
+    EXPECT_NE(
+        grep.out.find(tree / "A.COM" +
+                      ":10:DATECMP:DATECMP: test patterns Compares the year: two digits only\n"),
+        std::string::npos)
+        << grep.out;
+    EXPECT_EQ(grep.err, "datewise-cli: File \"" + tree / "lib/T.COM" +
+                            "\" is not searched: it is shorter than 8 bytes\n");
+    WriteBytes(scratch / "compare.py", GrepAgainstJson);
+    WriteBytes(scratch / "grep.txt", grep.out);
+    WriteBytes(scratch / "records.json", json.out);
+    const std::string command = "python3 " + scratch / "compare.py" + " " + scratch / "grep.txt" +
+                                " " + scratch / "records.json" + " > " + scratch / "compared 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(scratch / "compared");
+    EXPECT_EQ(ReadBytes(scratch / "compared"), "4 True True\n") << grep.out << json.out;
+
+    // Each file with an instance once, in the walk's order.
+    const ProgramRun files = Companion({"search", "-l", tree.Path()});
+    EXPECT_EQ(files.out, tree / "A.COM\n" + tree / "lib/B.DLL\n" + tree / "odd, name/F G.COM\n");
+
+    // Undo in grep lines: each record and what became of it.
+    ASSERT_EQ(Companion({"fix", "--yes-all", "--no-backup", tree / "A.COM"}).status, 0);
+    const ProgramRun undo = Companion({"undo", "--format=grep", tree / "A.COM"});
+    EXPECT_EQ(undo.out, tree / "A.COM:14:restored:\n" + tree / "A.COM:2020:restored:\n");
+    EXPECT_EQ(Companion({"undo", "--format=grep", tree / "A.COM"}).out,
+              tree / "A.COM:14:restored:already restored\n" + tree / "A.COM:2020:restored:already "
+                                                                     "restored\n");
+}
+
+// --no-summary leaves the instance lines and the notices: no first line, count or summary lines.
+TEST_F(CompanionTargetTest, NoSummaryLeavesTheResultsAlone) {
+    BuildTree();
+    Put("lib/T.COM", "\xB8");
+    const ProgramRun run = Companion({"search", "--no-summary", tree.Path(), tree / "A.COM"});
+    EXPECT_EQ(run.status, 1);
+    // The listing walk tells of the short file before the search.
+    EXPECT_EQ(run.out, "File \"" + tree / "lib/T.COM" +
+                           "\" is not searched: it is shorter than 8 bytes\n" + "  1 " +
+                           tree / "A.COM,0\n" + "  2 " + tree / "A.COM,1984\n" + "  3 " +
+                           tree / "lib/B.DLL,0\n" + "  1 " + tree / "A.COM,0\n" + "  2 " +
+                           tree / "A.COM,1984\n")
+        << run.out;
+    // What is searched is said where a file is named: a type that is not searched gets a line.
+    const ProgramRun text = Companion({"search", tree / "lib/C.TXT"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("File \"" + tree / "lib/C.TXT" +
+                            "\" is not searched: not a program file type\n"),
+              std::string::npos)
+        << text.out;
 }
 
 } // namespace

@@ -66,10 +66,27 @@ TEST_F(CompanionTest, FixThenUndoEndToEnd) {
                            "4 File(s) searched 3 instance(s) undo in 2 File(s)\n");
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
 
-    // Nothing left to restore: every record now finds other bytes.
+    // A second Undo finds the former bytes back: nothing to do, and nothing went wrong.
+    run = Companion({"undo", tree.Path()});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(
+        run.out.find("File \"" + tree / "A.COM" + "\" is already restored at position 2020\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("has been modified"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("4 File(s) searched 0 instance(s) undo in 0 File(s)\n"),
+              std::string::npos);
+    EXPECT_EQ(SnapshotTree(tree.Path()), before);
+
+    // Bytes that are neither the log's nor the former ones are another's change: left alone.
+    std::string changed = before.at(tree / "A.COM").bytes;
+    changed[14] = static_cast<char>(changed[14] ^ 0x55);
+    WriteBytes(tree / "A.COM", changed);
     run = Companion({"undo", tree.Path()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("0 instance(s) undo in 0 File(s)\n"), std::string::npos);
+    EXPECT_NE(run.out.find("File \"" + tree / "A.COM" + "\" has been modified at position 14\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST_F(CompanionTest, OnATerminalItAsksButShowsProgressOnlyWithBothOutputsThere) {

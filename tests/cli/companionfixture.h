@@ -31,7 +31,9 @@ struct ProgramRun {
 // reader goes away once the first question is shown, as when a pipe into head ends; typed is
 // written only then. outputClosed: standard output is a pipe nobody reads from. input: what
 // standard input holds. signalAtPrompt sends that signal once a question is shown (terminal);
-// signalWhenSearching once the count line is out.
+// signalWhenSearching once the count line is out. signalToBlockedWriter: standard output is a
+// pipe read slowly, and the signal comes while the program waits for the reader to make room.
+// readerTakesOneLine: standard output is a pipe whose reader goes after its first line (| head -1).
 struct Attachment {
     bool terminal = false;
     bool errorsToFile = false;
@@ -42,6 +44,8 @@ struct Attachment {
     std::optional<std::string> input{};
     int signalAtPrompt = 0;
     int signalWhenSearching = 0;
+    int signalToBlockedWriter = 0;
+    bool readerTakesOneLine = false;
 };
 
 class CompanionTest : public ScanRunTest {
@@ -62,7 +66,9 @@ protected:
         const std::string errPath = scratch / "err";
         const std::string inPath = scratch / "in";
         const bool errorsOnTerminal = how.terminal && !how.errorsToFile;
-        const bool outputPiped = how.readerGoesAtPrompt || how.outputClosed;
+        const bool slowReader = how.signalToBlockedWriter != 0;
+        const bool outputPiped =
+            how.readerGoesAtPrompt || how.outputClosed || slowReader || how.readerTakesOneLine;
         int terminal = -1;
         std::string slave;
         if (how.terminal) {
@@ -144,6 +150,17 @@ protected:
                 }
                 ::kill(pid, how.signalWhenSearching);
             }
+            if (slowReader) {
+                run.out = ReadSlowly(outPipe[0], pid, how.signalToBlockedWriter);
+            }
+            if (how.readerTakesOneLine) {
+                char c = '\0';
+                while (c != '\n' && ::read(outPipe[0], &c, 1) == 1) {
+                    run.out += c;
+                }
+                ::close(outPipe[0]);
+                outPipe[0] = -1;
+            }
             if (how.terminal && how.signalAtPrompt == 0) {
                 Type(terminal, how.typed); // the terminal keeps it until the program reads
             }
@@ -159,7 +176,7 @@ protected:
         if (!outputPiped && !how.outputToTerminal) {
             run.out = ReadBytes(outPath);
         }
-        if (how.readerGoesAtPrompt && outPipe[0] >= 0) {
+        if ((how.readerGoesAtPrompt || slowReader) && outPipe[0] >= 0) {
             ::close(outPipe[0]);
         }
         if (how.terminal) {
@@ -170,6 +187,28 @@ protected:
             run.err = ReadBytes(errPath);
         }
         return run;
+    }
+
+    // Everything from the pipe, a little at a time: once the writer has filled it, the signal, and
+    // then on at the same pace to the end.
+    static std::string ReadSlowly(int pipe, pid_t pid, int signalNumber) {
+        std::string got;
+        char buffer[512];
+        bool signalled = false;
+        for (;;) {
+            if (!signalled && got.size() >= 4096) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the pipe fills up
+                ::kill(pid, signalNumber);
+                signalled = true;
+            }
+            const ssize_t n = ::read(pipe, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            got.append(buffer, static_cast<std::size_t>(n));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return got;
     }
 
     static void Type(int terminal, const std::string& typed) {

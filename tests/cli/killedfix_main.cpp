@@ -3,9 +3,9 @@
 // standard error how many bytes it wrote); DATEWISE_TEST_UNREADABLE names a file whose opens fail
 // with an input/output error, which root's permissions cannot stand in for.
 
-#include "app/paths.h"
+#include "commands/paths.h"
 #include "cli/clirun.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // other names, the 16-bit code, relocated and data ranges, and the branch-target sweep of each
 // stretch of code. Whatever the headers claim, nothing may read or allocate past the file.
 
-#include "exe/branchtargets.h"
+#include "fix/branchtargets.h"
 #include "exe/exeimage.h"
-#include "exe/fixguard.h"
+#include "fix/fixguard.h"
 #include "platform/files.h"
 
 #include <cstdint>

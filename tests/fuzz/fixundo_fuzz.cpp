@@ -12,16 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using dw::fuzz::FuzzHome;
     static const FuzzHome home;
-    const std::string input(reinterpret_cast<const char*>(bytes), size);
-    const std::size_t split = input.find('\0');
-    if (split == std::string::npos) {
+    const std::string file = home.PlacePatternsAndFile({reinterpret_cast<const char*>(bytes), size});
+    if (file.empty()) {
         return 0;
     }
-    const std::string original = input.substr(split + 1);
-    home.ResetTree();
-    const std::string file = home.Tree() + "/A.EXE";
-    FuzzHome::Write(file, original);
-    FuzzHome::Write(home.Path("Pattern.KRV"), input.substr(0, split));
+    const std::string original = FuzzHome::Read(file);
     const std::string log = home.Path("KRVFind.Log");
     std::remove(log.c_str());
 

@@ -36,6 +36,21 @@ public:
         std::filesystem::create_directories(Tree());
     }
 
+    // An input of the form pattern file, 0 byte, file bytes: the pattern file goes to
+    // Pattern.KRV and the bytes to the tree's one file A.EXE, whose path is returned. Empty
+    // without a 0 byte: such an input tests nothing.
+    std::string PlacePatternsAndFile(std::string_view input) const {
+        const std::size_t split = input.find('\0');
+        if (split == std::string_view::npos) {
+            return {};
+        }
+        ResetTree();
+        const std::string file = Tree() + "/A.EXE";
+        Write(file, input.substr(split + 1));
+        Write(Path("Pattern.KRV"), input.substr(0, split));
+        return file;
+    }
+
     static void Write(const std::string& path, std::string_view bytes) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -19,13 +19,14 @@ void LoadAndMatch(const std::string& path, std::vector<std::uint8_t>& data) {
         return; // the loader's own errors
     }
     const int length = static_cast<int>(data.size());
-    for (const auto& record : seek.MatchList) {
-        const int at = record->FindMatch(data.data(), length);
-        record->ApplyReplacement(data.data(), length, at);
+    for (const auto& record : seek.Patterns->MatchList) {
+        dw::MatchFrame frame;
+        const int at = record->FindMatch(data.data(), length, frame);
+        record->ApplyReplacement(data.data(), length, at, frame);
         (void)record->FindText();
         (void)record->ReplaceText();
     }
-    for (const auto& scheme : seek.SchemeList) {
+    for (const auto& scheme : seek.Patterns->SchemeList) {
         (void)scheme->FindLiteral(data.data(), length);
     }
 }

@@ -3,7 +3,7 @@
 // Runs one command of the engine as the companion does, with fixed answers, and keeps what it
 // raises to itself: the engine's own errors and the silent abort end a command, nothing else may.
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 #include "platform/exceptions.h"
 #include "run/questions.h"
 #include "scan/krvseek.h"

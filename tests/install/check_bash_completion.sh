@@ -22,8 +22,14 @@ while IFS='|' read -r expected words; do
 done <<'CASES'
 search|datewise-cli se
 fix|datewise-cli f
-search fix wide undo --help -h --version -V|datewise-cli 
---files-from|datewise-cli search --fi
+search fix wide undo run --help -h --version -V|datewise-cli 
+run|datewise-cli r
+--date|datewise-cli run --d
+--capture|datewise-cli run --window 1980 --c
+|datewise-cli run --date 
+--files-from --format= --files-with-matches|datewise-cli search --f
+grep|datewise-cli search --format = g
+--files-from --files-with-matches|datewise-cli search --fi
 --max-depth|datewise-cli search --max
 --json --jobs|datewise-cli search --j
 --null|datewise-cli search --nu
@@ -33,7 +39,7 @@ search fix wide undo --help -h --version -V|datewise-cli
 |datewise-cli search --max-depth 
 Pattern.KRV|datewise-cli search --files-from Pat
 --yes-all|datewise-cli fix --y
---no-backup --no-all|datewise-cli fix --no-
+--no-backup --no-all --no-summary|datewise-cli fix --no-
 skip|datewise-cli fix --in-use = s
 indirect skip cancel|datewise-cli fix --in-use = 
 yes no cancel|datewise-cli fix --overwrite-log = 

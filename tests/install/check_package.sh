@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks its file list and its stripped programs, unpacks it into a
-# throwaway root and runs the companion from there: it must find its pattern files in share.
+# Builds the Debian package, checks its file list, lintian's verdict and its stripped programs,
+# unpacks it into a throwaway root and runs the companion from there: it must find its pattern
+# files in share.
 set -euo pipefail
 build_dir=$1
 expected_list=$2
@@ -18,9 +19,23 @@ if ! diff -u <(sort "$expected_list") "$work/actual"; then
     echo "package contents differ from $expected_list"
     status=1
 fi
+# Lintian at its default level: no error, no warning. Its note that it runs as root is no tag.
+if command -v lintian > /dev/null; then
+    tags=$(lintian "$package" 2>&1 | grep -vx 'running with root privileges is not recommended!' || true)
+    [ -z "$tags" ] || { echo "lintian:"; echo "$tags"; status=1; }
+else
+    echo "lintian is not installed (scripts/install-deps.sh test installs it)"
+    status=1
+fi
 depends=$(dpkg-deb -f "$package" Depends)
 for needed in libqt6widgets6 libqt6svg6 qt6-qpa-plugins libc6 fonts-dejavu-core; do
     [[ $depends == *"$needed"* ]] || { echo "Depends lacks $needed: $depends"; status=1; }
+done
+
+# The build's bin folder is the program as installed: nothing in it that the package leaves out.
+for file in "$build_dir"/bin/*; do
+    name=$(basename "$file")
+    grep -q "/$name\$" "$work/actual" || { echo "$build_dir/bin holds $name, which is not installed"; status=1; }
 done
 
 root="$work/root"

@@ -134,17 +134,17 @@ TEST_P(ReaderTest, ReadsTheChangedRecords) {
             expected.replace(at, 5, log);
         }
         try {
-            LoadFindRecs(seek, log);
+            LoadFindRecs(seek, seek.Logged, log);
             ADD_FAILURE() << "no error";
         } catch (const Exception& error) {
             EXPECT_EQ(error.what(), expected);
         }
         return;
     }
-    ASSERT_EQ(LoadFindRecs(seek, log), static_cast<int>(c.records.size()));
+    ASSERT_EQ(LoadFindRecs(seek, seek.Logged, log), static_cast<int>(c.records.size()));
     for (std::size_t i = 0; i < c.records.size(); ++i) {
         SCOPED_TRACE(i);
-        const auto& [path, rec] = seek.FindRecList[i];
+        const auto& [path, rec] = seek.Logged.FindRecList[i];
         EXPECT_EQ(path, FindRecKey(c.records[i].path));
         EXPECT_TRUE(rec->IsModified);
         EXPECT_EQ(rec->Position, c.records[i].position);
@@ -168,7 +168,7 @@ TEST(LoadFindRecs, MissingLogIsAUserError) {
     TKRVSeek seek;
     const std::string log = dir / "KRVFind.Log";
     try {
-        LoadFindRecs(seek, log);
+        LoadFindRecs(seek, seek.Logged, log);
         ADD_FAILURE() << "no error";
     } catch (const TUserException& error) {
         EXPECT_EQ(error.what(), "Log File \"" + log + "\" is Not Exist");
@@ -182,7 +182,7 @@ TEST(LoadFindRecs, ShowsEveryFindLineOnTheStatusLine) {
                           "0A ", "Repl With ", "0B ", ""}));
     RecordingDisplay display;
     TKRVSeek seek(&display, nullptr);
-    LoadFindRecs(seek, log);
+    LoadFindRecs(seek, seek.Logged, log);
     EXPECT_EQ(display.Statuses, (std::vector<std::string>{"Find In /a/X.EXE at 4, (F)",
                                                           "Find In /a/Y.EXE at 8, (F)"}));
 }

@@ -2,7 +2,7 @@
 #include "log/logfile.h"
 #include "log/outputslots.h"
 #include "pattern/mmatch.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/tempdir.h"
@@ -118,9 +118,10 @@ protected:
         TMMatch match;
         match.Name = "DATECMP";
         TKRVSeek seek(&display, nullptr);
-        seek.InstancesFound = instanceNumber;
+        seek.Tally.InstancesFound = instanceNumber;
         seek.Outputs.OpenOutput(LogSlot, log);
-        LogInstance(path, position, found, replacement, match, seek);
+        LogInstance(path, position, found, replacement, match, seek, seek.Outputs,
+                    seek.Tally.InstancesFound);
         seek.Outputs.CloseOutput(LogSlot);
     }
 
@@ -158,8 +159,8 @@ TEST_F(LogInstanceTest, PayrollRecordIsWrittenAndReadBackExactly) {
                               }));
 
     TKRVSeek undo;
-    ASSERT_EQ(LoadFindRecs(undo, log), 1);
-    const auto& [path, rec] = undo.FindRecList.front();
+    ASSERT_EQ(LoadFindRecs(undo, undo.Logged, log), 1);
+    const auto& [path, rec] = undo.Logged.FindRecList.front();
     EXPECT_EQ(path, FindRecKey("C:\\APPS\\PAYROLL.EXE"));
     EXPECT_TRUE(rec->IsModified);
     EXPECT_EQ(rec->Position, 4128);

@@ -3,10 +3,10 @@
 // A program home (pattern file, log, COPYFILE.BAT) and a target tree in real temporary
 // directories, and one call that runs a command through the shared driver as the main window does.
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 #include "log/outputslots.h"
 #include "platform/exceptions.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"
@@ -77,7 +77,7 @@ protected:
         } catch (const Exception& error) {
             outcome.error = error.what();
         }
-        outcome.unreadable = seek.UnreadableEntries;
+        outcome.unreadable = seek.Tally.UnreadableEntries;
         currentRun = nullptr;
         return outcome;
     }

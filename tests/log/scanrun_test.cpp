@@ -54,10 +54,12 @@ TEST_F(FixUndoTest, UndoLeavesEveryFileAsItWasBeforeFix) {
     EXPECT_TRUE(HasMessage("6 File(s) searched 6 instance(s) undo in 3 File(s)"));
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
 
-    // The log is unchanged by Undo, so a second Undo finds the former bytes everywhere.
+    // The log is unchanged by Undo, so a second Undo finds the former bytes everywhere: each
+    // record is already restored, and nothing is written.
     const RunOutcome again = Run(ScanCommand::Undo, tree.Path());
     ASSERT_EQ(again.error, "");
-    EXPECT_TRUE(HasMessage("File \"" + tree / "A.COM" + "\" has been modified at position 1024"));
+    EXPECT_TRUE(HasMessage("File \"" + tree / "A.COM" + "\" is already restored at position 1024"));
+    EXPECT_FALSE(HasMessage("File \"" + tree / "A.COM" + "\" has been modified at position 1024"));
     EXPECT_TRUE(HasMessage("6 File(s) searched 0 instance(s) undo in 0 File(s)"));
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
     EXPECT_EQ(OpenDescriptorCount(), descriptors);

@@ -87,13 +87,9 @@ TEST(CompileFind, ReadsOnlyTheFirst255Characters) {
     EXPECT_EQ(m.FindBytes.size(), 128U);
 }
 
-TEST(CompileFind, FreesTheVariablesOfAnEarlierCompile) {
+TEST(CompileFind, ResetsTheReplacementOfAnEarlierCompile) {
     TMMatch m = Compiled("%1");
-    m.VarValues[1] = 0x41;
-    m.VarBound[1] = true;
     m.CompileFind("%1 %2");
-    EXPECT_EQ(m.VarValues[1], 0);
-    EXPECT_FALSE(m.VarBound[1]);
     EXPECT_EQ(Kinds(m.ReplaceKinds), "LL");
     EXPECT_EQ(Hex(m.ReplaceBytes), "00 00");
 }

@@ -212,10 +212,11 @@ TEST(GeneratedInput, MatcherFindsWhatThePlainRulesFind) {
     int found = 0;
     for (int round = 0; round < 6000; ++round) {
         TMMatch m = Compiled(gen.Text(), gen.Text());
+        MatchFrame frame;
         auto data = gen.DataFor(m);
         SCOPED_TRACE(m.FindText() + " in " + testing::Hex(data));
         const int length = static_cast<int>(data.size());
-        const int at = m.FindMatch(data.data(), length);
+        const int at = m.FindMatch(data.data(), length, frame);
         EXPECT_GE(at, -1);
         EXPECT_LT(at, std::max(length, 1));
         if (GapCount(m) <= 3) { // the plain rules take exponential time with many gaps
@@ -225,7 +226,7 @@ TEST(GeneratedInput, MatcherFindsWhatThePlainRulesFind) {
                 for (std::size_t i = 0; i < m.FindBytes.size(); ++i) {
                     const auto v = static_cast<std::uint8_t>(m.FindBytes[i]);
                     if (m.FindKind(i) == ElementKind::Variable && v < VariableCount) {
-                        EXPECT_EQ(m.VarValues[v], plain.values[v]) << "variable " << int(v);
+                        EXPECT_EQ(frame.Values[v], plain.values[v]) << "variable " << int(v);
                     }
                 }
             }
@@ -245,8 +246,8 @@ TEST(GeneratedInput, MatcherFindsWhatThePlainRulesFind) {
         }
         EXPECT_EQ(literal, expected);
         // Rewriting at the instance, and anywhere else, stays inside the buffer.
-        m.ApplyReplacement(data.data(), length, at);
-        m.ApplyReplacement(data.data(), length, gen.Below(length + 2) - 1);
+        m.ApplyReplacement(data.data(), length, at, frame);
+        m.ApplyReplacement(data.data(), length, gen.Below(length + 2) - 1, frame);
     }
     EXPECT_GT(found, 1000); // the generator does produce instances
 }
@@ -262,6 +263,7 @@ TEST(GeneratedInput, LongSearchesWithGapsFindWhatThePlainRulesFind) {
     for (const char* pattern : patterns) {
         SCOPED_TRACE(pattern);
         TMMatch m = Compiled(pattern);
+        MatchFrame frame;
         std::vector<std::uint8_t> data(3000);
         for (auto& byte : data) {
             byte = static_cast<std::uint8_t>(gen.Below(2));
@@ -270,7 +272,7 @@ TEST(GeneratedInput, LongSearchesWithGapsFindWhatThePlainRulesFind) {
         for (std::size_t start = 0; start < data.size(); ++instances) {
             const std::vector<std::uint8_t> rest(data.begin() + static_cast<std::ptrdiff_t>(start),
                                                  data.end());
-            const int at = m.FindMatch(rest.data(), static_cast<int>(rest.size()));
+            const int at = m.FindMatch(rest.data(), static_cast<int>(rest.size()), frame);
             PlainMatcher plain(m);
             ASSERT_EQ(at, plain.Find(rest)) << "from " << start;
             if (at < 0) {
@@ -278,7 +280,7 @@ TEST(GeneratedInput, LongSearchesWithGapsFindWhatThePlainRulesFind) {
             }
             for (int v = 1; v <= 3; ++v) {
                 if (plain.bound[static_cast<std::size_t>(v)]) {
-                    EXPECT_EQ(m.VarValues[static_cast<std::size_t>(v)],
+                    EXPECT_EQ(frame.Values[static_cast<std::size_t>(v)],
                               plain.values[static_cast<std::size_t>(v)]);
                 }
             }
@@ -310,6 +312,7 @@ TEST(GeneratedInput, GappedPatternsWithVariablesFindWhatThePlainRulesFind) {
     for (int round = 0; round < 1500; ++round) {
         const std::string pattern = GappedPattern(gen);
         TMMatch m = Compiled(pattern);
+        MatchFrame frame;
         std::vector<std::uint8_t> data(static_cast<std::size_t>(20 + gen.Below(120)));
         for (auto& byte : data) {
             byte = static_cast<std::uint8_t>(gen.Below(3));
@@ -318,7 +321,7 @@ TEST(GeneratedInput, GappedPatternsWithVariablesFindWhatThePlainRulesFind) {
         for (std::size_t start = 0; start < data.size();) {
             const std::vector<std::uint8_t> rest(data.begin() + static_cast<std::ptrdiff_t>(start),
                                                  data.end());
-            const int at = m.FindMatch(rest.data(), static_cast<int>(rest.size()));
+            const int at = m.FindMatch(rest.data(), static_cast<int>(rest.size()), frame);
             PlainMatcher plain(m);
             ASSERT_EQ(at, plain.Find(rest)) << "from " << start;
             if (at < 0) {
@@ -327,7 +330,7 @@ TEST(GeneratedInput, GappedPatternsWithVariablesFindWhatThePlainRulesFind) {
             ++found;
             for (std::size_t v = 1; v <= 3; ++v) {
                 if (plain.bound[v]) {
-                    ASSERT_EQ(m.VarValues[v], plain.values[v]) << "variable " << v;
+                    ASSERT_EQ(frame.Values[v], plain.values[v]) << "variable " << v;
                 }
             }
             start += static_cast<std::size_t>(at) + 1;
@@ -339,10 +342,11 @@ TEST(GeneratedInput, GappedPatternsWithVariablesFindWhatThePlainRulesFind) {
 TEST(GeneratedInput, ManyLongGapsEndWithoutTryingEveryCombination) {
     // Without remembering failed tries this takes about 256^6 steps.
     TMMatch m = Compiled("?? *FF ?? *FF ?? *FF ?? *FF ?? *FF ?? *FF ?? 3D");
+    MatchFrame frame;
     std::vector<std::uint8_t> data(2000, 0x00);
-    EXPECT_EQ(m.FindMatch(data.data(), static_cast<int>(data.size())), -1);
+    EXPECT_EQ(m.FindMatch(data.data(), static_cast<int>(data.size()), frame), -1);
     data[1500] = 0x3D;
-    EXPECT_EQ(m.FindMatch(data.data(), static_cast<int>(data.size())), 0);
+    EXPECT_EQ(m.FindMatch(data.data(), static_cast<int>(data.size()), frame), 0);
 }
 
 std::string GeneratedLine(Generator& gen) {
@@ -400,24 +404,24 @@ TEST(GeneratedInput, LoaderEndsEveryFileWithRecordsOrItsOwnErrors) {
             continue; // the loader's own failures; anything else fails the test
         }
         ++loaded;
-        for (std::size_t i = 0; i < seek.MatchList.size(); ++i) {
-            EXPECT_NE(seek.MatchList[i]->SchemeMask, 0);
-            EXPECT_LE(seek.MatchList[i]->ElementCount, seek.MaxMatchLength);
-            EXPECT_LE(seek.MatchList[i]->MaxSpan, seek.MaxMatchSpan);
+        for (std::size_t i = 0; i < seek.Patterns->MatchList.size(); ++i) {
+            EXPECT_NE(seek.Patterns->MatchList[i]->SchemeMask, 0);
+            EXPECT_LE(seek.Patterns->MatchList[i]->ElementCount, seek.Patterns->MaxMatchLength);
+            EXPECT_LE(seek.Patterns->MatchList[i]->MaxSpan, seek.Patterns->MaxMatchSpan);
             if (i > 0) {
-                EXPECT_GE(seek.MatchList[i - 1]->ElementCount, seek.MatchList[i]->ElementCount);
+                EXPECT_GE(seek.Patterns->MatchList[i - 1]->ElementCount, seek.Patterns->MatchList[i]->ElementCount);
             }
         }
         // What loaded, rewritten, loads again with as many records.
         try {
-            seek.WritePatterns(dir / "Back.KRV", gen.Random());
+            WritePatterns(*seek.Patterns, dir / "Back.KRV", gen.Random());
         } catch (const TUserException&) {
             continue; // a text too long for one line
         }
         TKRVSeek back;
         ASSERT_NO_THROW(back.LoadPatterns(dir / "Back.KRV"));
-        EXPECT_EQ(back.SchemeList.size(), seek.SchemeList.size());
-        EXPECT_EQ(back.MatchList.size(), seek.MatchList.size());
+        EXPECT_EQ(back.Patterns->SchemeList.size(), seek.Patterns->SchemeList.size());
+        EXPECT_EQ(back.Patterns->MatchList.size(), seek.Patterns->MatchList.size());
     }
     EXPECT_GT(loaded, 100);
 }
@@ -436,10 +440,10 @@ TEST(GeneratedInput, LoaderSortsManyRecordsLongestFirstKeepingEachOnce) {
         TKRVSeek seek;
         ASSERT_EQ(seek.LoadPatterns(dir / "Many.KRV"), count);
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < seek.MatchList.size(); ++i) {
-            names.push_back(seek.MatchList[i]->Name);
+        for (std::size_t i = 0; i < seek.Patterns->MatchList.size(); ++i) {
+            names.push_back(seek.Patterns->MatchList[i]->Name);
             if (i > 0) {
-                EXPECT_GE(seek.MatchList[i - 1]->ElementCount, seek.MatchList[i]->ElementCount);
+                EXPECT_GE(seek.Patterns->MatchList[i - 1]->ElementCount, seek.Patterns->MatchList[i]->ElementCount);
             }
         }
         std::sort(names.begin(), names.end());

@@ -38,7 +38,7 @@ protected:
 
     std::vector<std::string> MatchNames() const {
         std::vector<std::string> names;
-        for (const auto& m : seek.MatchList) {
+        for (const auto& m : seek.Patterns->MatchList) {
             names.push_back(m->Name);
         }
         return names;
@@ -51,18 +51,18 @@ protected:
 
 TEST_F(Loader, LoadsTheExampleFile) {
     EXPECT_EQ(Load(ExampleFile), 2);
-    ASSERT_EQ(seek.SchemeList.size(), 1U);
-    EXPECT_EQ(seek.SchemeList[0]->Name, "0");
-    EXPECT_EQ(Hex(seek.SchemeList[0]->FindBytes), "B8 6C 07");
+    ASSERT_EQ(seek.Patterns->SchemeList.size(), 1U);
+    EXPECT_EQ(seek.Patterns->SchemeList[0]->Name, "0");
+    EXPECT_EQ(Hex(seek.Patterns->SchemeList[0]->FindBytes), "B8 6C 07");
     EXPECT_EQ(MatchNames(), (std::vector<std::string>{"F_0", "F_1"}));
-    EXPECT_EQ(seek.MatchList[0]->ElementCount, 6);
-    EXPECT_EQ(seek.MatchList[0]->Number, 12);
-    EXPECT_EQ(Hex(seek.MatchList[0]->ReplaceBytes), "3F 3F 3F 02 01 3F");
-    EXPECT_EQ(seek.MatchList[1]->ElementCount, 5);
-    EXPECT_EQ(seek.MaxMatchLength, 6);
-    EXPECT_EQ(seek.MaxMatchSpan, 5 + 8);
-    EXPECT_EQ(seek.MatchList[0]->SchemeMask, 1);
-    EXPECT_EQ(seek.MatchList[1]->SchemeMask, 1);
+    EXPECT_EQ(seek.Patterns->MatchList[0]->ElementCount, 6);
+    EXPECT_EQ(seek.Patterns->MatchList[0]->Number, 12);
+    EXPECT_EQ(Hex(seek.Patterns->MatchList[0]->ReplaceBytes), "3F 3F 3F 02 01 3F");
+    EXPECT_EQ(seek.Patterns->MatchList[1]->ElementCount, 5);
+    EXPECT_EQ(seek.Patterns->MaxMatchLength, 6);
+    EXPECT_EQ(seek.Patterns->MaxMatchSpan, 5 + 8);
+    EXPECT_EQ(seek.Patterns->MatchList[0]->SchemeMask, 1);
+    EXPECT_EQ(seek.Patterns->MatchList[1]->SchemeMask, 1);
     EXPECT_EQ(display.Statuses,
               (std::vector<std::string>{"Creating Patterns ...", "There is 2 kinds of pattern"}));
 }
@@ -71,9 +71,9 @@ TEST_F(Loader, FileWithoutEntriesLoadsNothing) {
     for (const char* text : {"", "; only\n\n*comments\n\t@ 0\n"}) {
         display.Statuses.clear();
         EXPECT_EQ(Load(text), 0);
-        EXPECT_TRUE(seek.SchemeList.empty());
-        EXPECT_TRUE(seek.MatchList.empty());
-        EXPECT_EQ(seek.MaxMatchLength, 0);
+        EXPECT_TRUE(seek.Patterns->SchemeList.empty());
+        EXPECT_TRUE(seek.Patterns->MatchList.empty());
+        EXPECT_EQ(seek.Patterns->MaxMatchLength, 0);
         EXPECT_EQ(display.Statuses.back(), "There is 0 kinds of pattern");
     }
 }
@@ -81,10 +81,10 @@ TEST_F(Loader, FileWithoutEntriesLoadsNothing) {
 TEST_F(Loader, ReloadingReplacesWhatWasLoaded) {
     Load(ExampleFile);
     EXPECT_EQ(Load("@ 0\nC3\n"), 0);
-    EXPECT_EQ(seek.SchemeList.size(), 1U);
-    EXPECT_TRUE(seek.MatchList.empty());
-    EXPECT_EQ(seek.MaxMatchLength, 0);
-    EXPECT_EQ(seek.MaxMatchSpan, 0);
+    EXPECT_EQ(seek.Patterns->SchemeList.size(), 1U);
+    EXPECT_TRUE(seek.Patterns->MatchList.empty());
+    EXPECT_EQ(seek.Patterns->MaxMatchLength, 0);
+    EXPECT_EQ(seek.Patterns->MaxMatchSpan, 0);
 }
 
 TEST_F(Loader, ReadsLinesAsTheFormatSays) {
@@ -93,11 +93,11 @@ TEST_F(Loader, ReadsLinesAsTheFormatSays) {
     Load("@ 1\nB8\n"
          " @ 0\n; between\nB8 01\n\n90\n"
          "# G\n*04 B8 02 03\nB8 02 03\n??\n");
-    ASSERT_EQ(seek.SchemeList.size(), 1U);
+    ASSERT_EQ(seek.Patterns->SchemeList.size(), 1U);
     EXPECT_EQ(MatchNames(), (std::vector<std::string>{"G", "0"}));
-    EXPECT_EQ(Hex(seek.MatchList[0]->FindBytes), "B8 02 03");
-    EXPECT_EQ(Hex(seek.MatchList[1]->FindBytes), "B8 01");
-    EXPECT_EQ(Hex(seek.MatchList[1]->ReplaceBytes), "90 3F");
+    EXPECT_EQ(Hex(seek.Patterns->MatchList[0]->FindBytes), "B8 02 03");
+    EXPECT_EQ(Hex(seek.Patterns->MatchList[1]->FindBytes), "B8 01");
+    EXPECT_EQ(Hex(seek.Patterns->MatchList[1]->ReplaceBytes), "90 3F");
 }
 
 TEST_F(Loader, RefusesALineLongerThan255CharactersByItsNumber) {
@@ -133,8 +133,8 @@ TEST_F(Loader, RefusesALineLongerThan255CharactersByItsNumber) {
     EXPECT_EQ(Load("@ 0\r\nB8\r\n" + longComment + "\r\n# " + std::string(253, 'N') + "\r\n" +
                    fullFind + "\r\n??\r\n"),
               1);
-    EXPECT_EQ(seek.MatchList[0]->Name, std::string(253, 'N'));
-    EXPECT_EQ(seek.MatchList[0]->ElementCount, 1 + 126);
+    EXPECT_EQ(seek.Patterns->MatchList[0]->Name, std::string(253, 'N'));
+    EXPECT_EQ(seek.Patterns->MatchList[0]->ElementCount, 1 + 126);
 }
 
 TEST_F(Loader, SortsLikeTheQuicksortSteps) {
@@ -174,12 +174,12 @@ TEST_F(Loader, GivesSchemeBitsByThe16BitValue) {
     const std::string records = "# first\nC0 ??\n??\n# both\nC3 ?? CF\n??\n# last\nCF\n??\n";
     Load(text + records);
     EXPECT_EQ(MatchNames(), (std::vector<std::string>{"both", "first", "last"}));
-    EXPECT_EQ(seek.MatchList[0]->SchemeMask, (1 << 3) | (1 << 15));
-    EXPECT_EQ(seek.MatchList[1]->SchemeMask, 1);
-    EXPECT_EQ(seek.MatchList[2]->SchemeMask, 1 << 15);
+    EXPECT_EQ(seek.Patterns->MatchList[0]->SchemeMask, (1 << 3) | (1 << 15));
+    EXPECT_EQ(seek.Patterns->MatchList[1]->SchemeMask, 1);
+    EXPECT_EQ(seek.Patterns->MatchList[2]->SchemeMask, 1 << 15);
     // The containment test compares compiled bytes: the placeholder 3F of ?? is a byte too.
     Load("@ 0\n3F\n# any\nB8 ??\n??\n");
-    EXPECT_EQ(seek.MatchList[0]->SchemeMask, 1);
+    EXPECT_EQ(seek.Patterns->MatchList[0]->SchemeMask, 1);
     try {
         Load(text + "# past\nD0 ??\n??\n");
         FAIL() << "a record with only the seventeenth anchor loaded";
@@ -205,9 +205,9 @@ TEST_F(Loader, EveryFailureHasItsMessageAndClosesTheFile) {
         {"shifted entries", "@ 0\nB8\n# A\nB8 01\n\n# B\nB8 02\n??\n",
          "Pattern file is invalid or modified,(B8 02)",
          [](const TKRVSeek& s) {
-             // what was read up to then stays in the lists
-             EXPECT_EQ(s.SchemeList.size(), 1U);
-             EXPECT_EQ(s.MatchList.size(), 1U);
+             // a set is shared only whole: the run keeps the one it had
+             EXPECT_TRUE(s.Patterns->SchemeList.empty());
+             EXPECT_TRUE(s.Patterns->MatchList.empty());
          }},
         {"a header of spaces", "@ 0\nB8\n   \nB8\n??\n",
          "Pattern file is invalid or modified,(   )"},

@@ -17,9 +17,10 @@ int Literal(const std::string& pattern, const std::string& data) {
 }
 
 int Match(const std::string& pattern, const std::string& data) {
-    TMMatch m = Compiled(pattern);
+    const TMMatch m = Compiled(pattern);
     const auto bytes = Bytes(data);
-    return m.FindMatch(bytes.data(), static_cast<int>(bytes.size()));
+    MatchFrame frame;
+    return m.FindMatch(bytes.data(), static_cast<int>(bytes.size()), frame);
 }
 
 struct SearchCase {
@@ -86,31 +87,48 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FindMatch, LeavesTheBoundValuesForTheReplacement) {
     TMMatch m = Compiled("B86C07 %1 %2 [0305]", "?? ?? ?? %2 %1 ??");
     auto data = Bytes("90 B8 6C 07 11 22 05");
-    const int at = m.FindMatch(data.data(), static_cast<int>(data.size()));
+    MatchFrame frame;
+    const int at = m.FindMatch(data.data(), static_cast<int>(data.size()), frame);
     ASSERT_EQ(at, 1);
-    m.ApplyReplacement(data.data(), static_cast<int>(data.size()), at);
+    m.ApplyReplacement(data.data(), static_cast<int>(data.size()), at, frame);
     EXPECT_EQ(Hex(data), "90 B8 6C 07 22 11 05");
 }
 
-TEST(FindMatch, FreesWhatAnEarlierCallLeftBound) {
-    TMMatch m = Compiled("%1 07");
+TEST(FindMatch, FreesWhatAnEarlierCallLeftBoundInItsFrame) {
+    const TMMatch m = Compiled("%1 07");
+    MatchFrame frame;
     const auto first = Bytes("41 07");
-    ASSERT_EQ(m.FindMatch(first.data(), 2), 0);
+    ASSERT_EQ(m.FindMatch(first.data(), 2, frame), 0);
     const auto second = Bytes("42 07");
-    EXPECT_EQ(m.FindMatch(second.data(), 2), 0);
-    EXPECT_EQ(m.VarValues[1], 0x42);
+    EXPECT_EQ(m.FindMatch(second.data(), 2, frame), 0);
+    EXPECT_EQ(frame.Values[1], 0x42);
+}
+
+TEST(FindMatch, FramesOfOnePatternDoNotMeet) {
+    const TMMatch m = Compiled("%1 07", "%1 %1");
+    MatchFrame a;
+    MatchFrame b;
+    auto first = Bytes("41 07");
+    auto second = Bytes("42 07");
+    ASSERT_EQ(m.FindMatch(first.data(), 2, a), 0);
+    ASSERT_EQ(m.FindMatch(second.data(), 2, b), 0);
+    m.ApplyReplacement(first.data(), 2, 0, a);
+    m.ApplyReplacement(second.data(), 2, 0, b);
+    EXPECT_EQ(Hex(first), "41 41");
+    EXPECT_EQ(Hex(second), "42 42");
 }
 
 TEST(MatchAt, MatchesFromAnyFindPosition) {
     TMMatch m = Compiled("B8 %1 [0305]");
     const auto data = Bytes("00 41 05");
     bool changed = false;
-    EXPECT_TRUE(m.MatchAt(data.data(), 3, 1, 1, changed));
+    MatchFrame frame;
+    EXPECT_TRUE(m.MatchAt(data.data(), 3, 1, 1, changed, frame));
     EXPECT_TRUE(changed);
-    EXPECT_EQ(m.VarValues[1], 0x41);
-    EXPECT_FALSE(m.MatchAt(data.data(), 3, 0, 0, changed));
-    EXPECT_TRUE(m.MatchAt(data.data(), 3, 4, 3, changed)); // nothing left to match
-    EXPECT_FALSE(m.MatchAt(data.data(), 3, 0, -1, changed));
+    EXPECT_EQ(frame.Values[1], 0x41);
+    EXPECT_FALSE(m.MatchAt(data.data(), 3, 0, 0, changed, frame));
+    EXPECT_TRUE(m.MatchAt(data.data(), 3, 4, 3, changed, frame)); // nothing left to match
+    EXPECT_FALSE(m.MatchAt(data.data(), 3, 0, -1, changed, frame));
 }
 
 struct ApplyCase {
@@ -129,8 +147,9 @@ TEST_P(ApplyReplacementCases, RewritesTheInstance) {
     auto data = Bytes(c.data);
     // Matching binds the variables the replacement writes; the instance is then rewritten where
     // the case puts it.
-    m.FindMatch(data.data(), static_cast<int>(data.size()));
-    m.ApplyReplacement(data.data(), static_cast<int>(data.size()), c.position);
+    MatchFrame frame;
+    m.FindMatch(data.data(), static_cast<int>(data.size()), frame);
+    m.ApplyReplacement(data.data(), static_cast<int>(data.size()), c.position, frame);
     EXPECT_EQ(Hex(data), c.expected);
 }
 

@@ -49,20 +49,20 @@ TEST(PatternNotes, LoadedRecordsAreKnownByWhatTheyFindAndWrite) {
     TKRVSeek writer;
     writer.LoadPatterns(source);
     std::mt19937 random(7);
-    writer.WritePatterns(dir / "Pattern.KRV", random);
+    WritePatterns(*writer.Patterns, dir / "Pattern.KRV", random);
 
     TKRVSeek seek;
     seek.LoadPatterns(dir / "Pattern.KRV");
     std::map<std::string, std::string> expected;
-    for (const auto& m : seek.MatchList) {
+    for (const auto& m : seek.Patterns->MatchList) {
         expected[m->Name] =
             m->ElementCount == 6 ? "RtcCentury19: The clock's century thrown away." : "Uncommented";
     }
     ASSERT_EQ(expected.size(), 2u);
-    EXPECT_EQ(NotesOfLoaded(seek, PatternSourceOf(dir / "Pattern.KRV")), expected);
+    EXPECT_EQ(NotesOfLoaded(*seek.Patterns, PatternSourceOf(dir / "Pattern.KRV")), expected);
 
     WriteBytes(source, "# Broken\r\nZZ\r\n");
-    EXPECT_TRUE(NotesOfLoaded(seek, source).empty());
+    EXPECT_TRUE(NotesOfLoaded(*seek.Patterns, source).empty());
 }
 
 } // namespace

@@ -100,7 +100,7 @@ protected:
     }
     std::string Write(std::uint32_t seed = 42) {
         std::mt19937 random(seed);
-        source.WritePatterns(dir / "Pattern.KRV", random);
+        WritePatterns(*source.Patterns, dir / "Pattern.KRV", random);
         return ReadBytes(dir / "Pattern.KRV");
     }
     void LoadBack() { back.LoadPatterns(dir / "Pattern.KRV"); }
@@ -158,15 +158,15 @@ TEST_F(Rewrite, FreeSyntaxSourceLoadsBackAsTheSameRecords) {
                "# equal-2\n2D 6C 07 02\n91 91 91 91\n");
     Write();
     LoadBack();
-    EXPECT_EQ(Images(back.SchemeList), Images(source.SchemeList));
+    EXPECT_EQ(Images(back.Patterns->SchemeList), Images(source.Patterns->SchemeList));
     // Records of equal length may come back in another order: the loader sorts them again.
-    auto written = Images(source.MatchList);
-    auto loaded = Images(back.MatchList);
+    auto written = Images(source.Patterns->MatchList);
+    auto loaded = Images(back.Patterns->MatchList);
     std::sort(written.begin(), written.end());
     std::sort(loaded.begin(), loaded.end());
     EXPECT_EQ(loaded, written);
-    EXPECT_EQ(back.MaxMatchLength, source.MaxMatchLength);
-    EXPECT_EQ(back.MaxMatchSpan, source.MaxMatchSpan);
+    EXPECT_EQ(back.Patterns->MaxMatchLength, source.Patterns->MaxMatchLength);
+    EXPECT_EQ(back.Patterns->MaxMatchSpan, source.Patterns->MaxMatchSpan);
 }
 
 TEST_F(Rewrite, NumbersRecordsInListOrderLongestFirst) {
@@ -180,9 +180,9 @@ TEST_F(Rewrite, NumbersRecordsInListOrderLongestFirst) {
     EXPECT_EQ(WithoutFillers(lines[6]), "B801");
     EXPECT_EQ(WithoutFillers(lines[8]), "# F_2");
     LoadBack();
-    EXPECT_EQ(back.SchemeList[0]->Name, "0");
-    EXPECT_EQ(back.MatchList[0]->Name, "F_0");
-    EXPECT_EQ(back.MatchList[2]->Number, 0);
+    EXPECT_EQ(back.Patterns->SchemeList[0]->Name, "0");
+    EXPECT_EQ(back.Patterns->MatchList[0]->Name, "F_0");
+    EXPECT_EQ(back.Patterns->MatchList[2]->Number, 0);
 }
 
 TEST_F(Rewrite, LinesTheLoaderWouldSkipGetAFillerInFront) {
@@ -194,8 +194,8 @@ TEST_F(Rewrite, LinesTheLoaderWouldSkipGetAFillerInFront) {
     EXPECT_TRUE(IsFiller(lines[5][0])) << lines[5];
     EXPECT_EQ(WithoutFillers(lines[5]), "*02B801");
     LoadBack();
-    EXPECT_EQ(Images(back.SchemeList), Images(source.SchemeList));
-    EXPECT_EQ(Images(back.MatchList), Images(source.MatchList));
+    EXPECT_EQ(Images(back.Patterns->SchemeList), Images(source.Patterns->SchemeList));
+    EXPECT_EQ(Images(back.Patterns->MatchList), Images(source.Patterns->MatchList));
 }
 
 TEST_F(Rewrite, RecordsWithoutCountedElementsKeepTheBytesThatGaveThemTheirSchemeBit) {
@@ -203,13 +203,13 @@ TEST_F(Rewrite, RecordsWithoutCountedElementsKeepTheBytesThatGaveThemTheirScheme
     // the members. Without its find bytes the written record would fail the load.
     LoadSource("@ 0\nB8 6C 07\n# counted\nB8 6C 07 90\n??\n"
                "# open\n[B8 6C 07 *02 31\n??\n# lead\nG*04 [B8 6C 07\n??\n");
-    ASSERT_EQ(source.MatchList.size(), 3U);
-    EXPECT_EQ(source.MatchList[2]->ElementCount, 0);
+    ASSERT_EQ(source.Patterns->MatchList.size(), 3U);
+    EXPECT_EQ(source.Patterns->MatchList[2]->ElementCount, 0);
     const std::string written = Write();
     ASSERT_NO_THROW(LoadBack()) << written;
     // The two of equal length may come back swapped: the loader sorts them again.
-    auto loaded = Images(back.MatchList);
-    auto before = Images(source.MatchList);
+    auto loaded = Images(back.Patterns->MatchList);
+    auto before = Images(source.Patterns->MatchList);
     std::sort(loaded.begin(), loaded.end());
     std::sort(before.begin(), before.end());
     EXPECT_EQ(loaded, before);
@@ -236,20 +236,20 @@ TEST_F(Rewrite, LongTextsLoseFillersNeverContent) {
         EXPECT_LE(line.size(), 255U);
     }
     LoadBack();
-    ASSERT_EQ(back.MatchList.size(), 2U);
-    EXPECT_EQ(Images(back.SchemeList), Images(source.SchemeList));
+    ASSERT_EQ(back.Patterns->MatchList.size(), 2U);
+    EXPECT_EQ(Images(back.Patterns->SchemeList), Images(source.Patterns->SchemeList));
     // Written as F_0 (the stray one, longest) and F_1; reloaded they count alike and may swap.
     const auto named = [&](const std::string& name) -> const TMMatch& {
-        return **std::find_if(back.MatchList.begin(), back.MatchList.end(),
+        return **std::find_if(back.Patterns->MatchList.begin(), back.Patterns->MatchList.end(),
                               [&](const auto& m) { return m->Name == name; });
     };
     const TMMatch& strayBack = named("F_0");
     const TMMatch& litsBack = named("F_1");
-    EXPECT_EQ(strayBack.FindBytes, source.MatchList[0]->FindBytes);
+    EXPECT_EQ(strayBack.FindBytes, source.Patterns->MatchList[0]->FindBytes);
     EXPECT_EQ(strayBack.ElementCount, 127); // the stray ] have no canonical form
     EXPECT_EQ(strayBack.ReplaceKinds, std::string(127, static_cast<char>(ElementKind::AnyByte)));
-    EXPECT_EQ(litsBack.FindBytes, source.MatchList[1]->FindBytes);
-    EXPECT_EQ(litsBack.ReplaceBytes, source.MatchList[1]->ReplaceBytes);
+    EXPECT_EQ(litsBack.FindBytes, source.Patterns->MatchList[1]->FindBytes);
+    EXPECT_EQ(litsBack.ReplaceBytes, source.Patterns->MatchList[1]->ReplaceBytes);
 }
 
 TEST_F(Rewrite, RefusesATextThatCannotStandOnOneLine) {
@@ -272,7 +272,7 @@ TEST_F(Rewrite, RefusesATextThatCannotStandOnOneLine) {
 TEST_F(Rewrite, FailsWhenTheFileCannotBeCreated) {
     LoadSource("@ 0\nB8\n");
     std::mt19937 random(1);
-    EXPECT_THROW(source.WritePatterns(dir / "missing/Pattern.KRV", random), EInOutError);
+    EXPECT_THROW(WritePatterns(*source.Patterns, dir / "missing/Pattern.KRV", random), EInOutError);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ std::string WrittenInProcess(const TempDir& dir, std::uint32_t seed) {
     TKRVSeek seek;
     seek.LoadPatterns(dir / "Pattern.Sav");
     std::mt19937 random(seed);
-    seek.WritePatterns(dir / "InProcess.KRV", random);
+    WritePatterns(*seek.Patterns, dir / "InProcess.KRV", random);
     return ReadBytes(dir / "InProcess.KRV");
 }
 

@@ -1,5 +1,5 @@
 #include "platform/files.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "support/tempdir.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/textfile.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "support/tempdir.h"
 #include "support/treesnapshot.h"
 

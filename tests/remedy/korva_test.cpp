@@ -1,7 +1,7 @@
 // KORVA.SYS in the emulated DOS machine: loaded through its INIT request, called through the
 // vector table as DOS programs call it.
 
-#include "app/devicereg.h"
+#include "commands/devicereg.h"
 #include "platform/datedevice.h"
 #include "platform/korvaproto.h"
 #include "remedy/dosmachine.h"

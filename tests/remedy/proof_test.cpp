@@ -77,11 +77,11 @@ PatternNames NamesOf(const std::string& written, const std::string& source) {
     s.LoadPatterns(source);
     std::map<std::string, std::string> bySignature;
     PatternNames names;
-    for (const auto& m : s.MatchList) {
+    for (const auto& m : s.Patterns->MatchList) {
         bySignature[m->Signature()] = m->Name;
         names.Length[m->Name] = m->ElementCount;
     }
-    for (const auto& m : w.MatchList) {
+    for (const auto& m : w.Patterns->MatchList) {
         const auto it = bySignature.find(m->Signature());
         names.SourceName[m->Name] = it == bySignature.end() ? "?" + m->Name : it->second;
     }
@@ -547,9 +547,9 @@ TEST(ShippedPatterns, WideFileHoldsEveryFixAndFixFileOnlyRewritingEntries) {
     fix.LoadPatterns(PATTERN_KRV);
     wide.LoadPatterns(SEARCH_KRV);
     std::vector<std::string> wideSignatures;
-    for (const auto& m : wide.MatchList)
+    for (const auto& m : wide.Patterns->MatchList)
         wideSignatures.push_back(m->Signature());
-    for (const auto& m : fix.MatchList) {
+    for (const auto& m : fix.Patterns->MatchList) {
         EXPECT_NE(std::find(wideSignatures.begin(), wideSignatures.end(), m->Signature()),
                   wideSignatures.end())
             << m->Name << " of Pattern.KRV is missing from Search.KRV";

@@ -2,14 +2,14 @@
 // lines, instance reports, log records and, for a Fix, the same bytes in the files, on generated
 // patterns and trees and on a sample of the machine's own binaries.
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 #include "pattern/patterns.h"
 #include "platform/files.h"
-#include "platform/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"
 #include "support/tempdir.h"
+#include "support/writefault.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -416,8 +416,8 @@ TEST(Pieces, GiveTheOutputOfTheWholeFileLoop) {
         SCOPED_TRACE("piece " + std::to_string(piece));
         Tree tree;
         for (int f = 0; f < 3; ++f) {
-            const auto size = static_cast<std::size_t>(piece * (2 + generated.Below(9)) +
-                                                       generated.Below(3000));
+            const auto size =
+                static_cast<std::size_t>(piece * (2 + generated.Below(9)) + generated.Below(3000));
             std::vector<std::size_t> around;
             for (std::size_t at = static_cast<std::size_t>(piece); at < size;
                  at += static_cast<std::size_t>(piece)) {
@@ -450,10 +450,9 @@ TEST(Pieces, ManyInstancesAreStreamedNotDropped) {
         dense += "\x2D\x6C\x07"
                  "A";
     }
-    const Tree tree = {{"A.COM", dense}, {"B.COM", dense}, {"C.COM", dense.substr(0, 9000)},
-                       {"D.COM", dense}};
-    const Outcome whole =
-        RunOn(ScanCommand::Search, SubPatterns, tree, {"j1", false, 1, 0, false});
+    const Tree tree = {
+        {"A.COM", dense}, {"B.COM", dense}, {"C.COM", dense.substr(0, 9000)}, {"D.COM", dense}};
+    const Outcome whole = RunOn(ScanCommand::Search, SubPatterns, tree, {"j1", false, 1, 0, false});
     ASSERT_EQ(whole.reports.size(), 30000U * 3 + 2250U);
     EXPECT_EQ(RunOn(ScanCommand::Search, SubPatterns, tree, {"j4", false, 4, 0, false}), whole);
     EXPECT_EQ(RunOn(ScanCommand::Search, SubPatterns, tree, {"pieces", false, 4, 8192, false}),

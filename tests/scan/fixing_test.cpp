@@ -1,5 +1,5 @@
 #include "log/outputslots.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "run/output.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"
@@ -56,22 +56,22 @@ TEST_F(Fixing, AskModifyAnswers) {
         {ModalResult::None, false, true, true},     // closed otherwise
     };
     for (const auto& c : cases) {
-        seek.ModifyAll = true;
-        seek.AskEach = true;
+        seek.Options.ModifyAll = true;
+        seek.Options.AskEach = true;
         questions.ModifyAnswers = {c.answer};
         EXPECT_EQ(seek.AskModify("/x/A.EXE", 4096), c.result);
-        EXPECT_EQ(seek.ModifyAll, c.modifyAll);
-        EXPECT_EQ(seek.AskEach, c.askEach);
+        EXPECT_EQ(seek.Options.ModifyAll, c.modifyAll);
+        EXPECT_EQ(seek.Options.AskEach, c.askEach);
     }
     EXPECT_EQ(questions.ModifyQuestions.back(),
               "Found in file /x/A.EXE at position 4096,Do you want to modify now?");
 
     // Once answered for all, or in a search-only run, nothing is asked.
     questions.ModifyQuestions.clear();
-    seek.AskEach = false;
-    seek.ModifyAll = true;
+    seek.Options.AskEach = false;
+    seek.Options.ModifyAll = true;
     EXPECT_TRUE(seek.AskModify("/x/A.EXE", 0));
-    seek.ModifyAll = false;
+    seek.Options.ModifyAll = false;
     EXPECT_FALSE(seek.AskModify("/x/A.EXE", 0));
     EXPECT_TRUE(questions.ModifyQuestions.empty());
 }
@@ -188,7 +188,7 @@ TEST_F(Fixing, DestinationThatCannotBeCreatedAsksCancelRetryIgnore) {
 TEST_F(Fixing, PrepareWriteOpensForWritingOnceAndBacksUp) {
     const std::string path = dir / "PROG.EXE";
     WriteBytes(path, "12345678");
-    seek.BackupFiles = true;
+    seek.Options.BackupFiles = true;
     SearchState state = StateOf(path);
 
     ASSERT_TRUE(PrepareWrite(seek, state));
@@ -238,7 +238,7 @@ TEST_F(Fixing, AllBackupNamesTakenGoesThroughTheCopyFailure) {
     for (char s : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
         WriteBytes(dir / (std::string("PROG._2") + s), "old");
     }
-    seek.BackupFiles = true;
+    seek.Options.BackupFiles = true;
     SearchState state = StateOf(path);
     questions.MessageBoxAnswers = {ModalResult::Ignore};
     EXPECT_FALSE(PrepareWrite(seek, state));

@@ -110,10 +110,10 @@ TEST_F(SearchFile, InstancesInOneWindow) {
         EXPECT_EQ(ShownPositions(), c.positions) << c.what;
         EXPECT_EQ(ReadBytes(dir / "P.COM"), c.data) << c.what;
     }
-    EXPECT_EQ(seek.FilesSearched, 4);
-    EXPECT_EQ(seek.FilesFound, 3);
-    EXPECT_EQ(seek.InstancesFound, 5);
-    EXPECT_EQ(seek.InstancesModified, 0);
+    EXPECT_EQ(seek.Tally.FilesSearched, 4);
+    EXPECT_EQ(seek.Tally.FilesFound, 3);
+    EXPECT_EQ(seek.Tally.InstancesFound, 5);
+    EXPECT_EQ(seek.Tally.InstancesModified, 0);
 }
 
 // A gap makes an instance longer than its counted elements. With the anchor at its end, the
@@ -130,7 +130,7 @@ TEST_F(SearchFile, GappedInstancesAreFoundWhereverTheyLie) {
     SetFix(true);
     for (const auto& pattern : patterns) {
         LoadPatterns({"@ 0", "B8 6C 07", "# GAPPED", pattern.find, "91"});
-        ASSERT_GT(seek.MaxMatchSpan, static_cast<int>(pattern.gap));
+        ASSERT_GT(seek.Patterns->MaxMatchSpan, static_cast<int>(pattern.gap));
         const std::string instance = "\x3D" + Filler(pattern.gap) + "\xB8\x6C\x07";
         for (std::size_t offset :
              {0, 100, 500, 620, 621, 900, 1000, 1023, 1024, 1200, 1279, 1500, 1800, 2000, 2600}) {
@@ -165,8 +165,8 @@ TEST_F(SearchFile, LogRecordCoversEveryRewrittenByte) {
     seek.Outputs.CloseOutput(LogSlot);
 
     TKRVSeek reader;
-    ASSERT_EQ(LoadFindRecs(reader, LogPath()), 1);
-    const TFindRec& rec = *reader.FindRecList[0].second;
+    ASSERT_EQ(LoadFindRecs(reader, reader.Logged, LogPath()), 1);
+    const TFindRec& rec = *reader.Logged.FindRecList[0].second;
     EXPECT_EQ(rec.Position, 500);
     EXPECT_EQ(rec.FoundBytes, bytes);
     EXPECT_EQ(rec.ReplBytes, std::string(60, '\x90'));
@@ -195,7 +195,7 @@ TEST_F(SearchFile, ReadErrorEndsTheFileWithoutWriting) {
     testhooks::FailReadsAfter(path, 2048);
     EXPECT_EQ(Search(path), 1);
     EXPECT_EQ(ReadBytes(path), original);
-    EXPECT_EQ(seek.FilesModified, 0);
+    EXPECT_EQ(seek.Tally.FilesModified, 0);
     ASSERT_EQ(display.Instances.size(), 1u);
     EXPECT_EQ(display.Instances[0].Reason, "unreadable code");
 }
@@ -205,7 +205,7 @@ TEST_F(SearchFile, FileThatCannotBeOpenedIsCountedAndSkipped) {
     FileInfo entry;
     entry.Size = 100;
     EXPECT_EQ(seek.SearchFile(dir / "GONE.COM", entry), 0);
-    EXPECT_EQ(seek.FilesSearched, 1);
+    EXPECT_EQ(seek.Tally.FilesSearched, 1);
     EXPECT_EQ(display.Messages, (std::vector<std::string>{"File \"" + dir / "GONE.COM" +
                                                           "\" can not be read: No such file or "
                                                           "directory"}));
@@ -225,14 +225,14 @@ TEST_F(SearchFile, ModifiedReadOnlyFileGetsModeAndTimeBack) {
     EXPECT_EQ(testing::ModeOf(path), 0444u);
     EXPECT_EQ(testing::MtimeOf(path).tv_sec, 915148799);
     EXPECT_EQ(testing::MtimeOf(path).tv_nsec, 123456789);
-    EXPECT_EQ(seek.FilesModified, 1);
+    EXPECT_EQ(seek.Tally.FilesModified, 1);
 }
 
 // Read-only was cleared but nothing was written: it comes back all the same.
 TEST_F(SearchFile, ReadOnlyComesBackWhenNothingWasWritten) {
     LoadPatterns(SubPatterns);
     SetFix(true);
-    seek.BackupFiles = true;
+    seek.Options.BackupFiles = true;
     const std::string path = dir / "FULL.COM";
     const std::string original = With(Filler(3000), 1500, SubBytes);
     WriteBytes(path, original);
@@ -245,8 +245,8 @@ TEST_F(SearchFile, ReadOnlyComesBackWhenNothingWasWritten) {
     EXPECT_EQ(Search(path), 1);
     EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(testing::ModeOf(path), 0444u);
-    EXPECT_EQ(seek.InstancesModified, 0);
-    EXPECT_EQ(seek.FilesModified, 0);
+    EXPECT_EQ(seek.Tally.InstancesModified, 0);
+    EXPECT_EQ(seek.Tally.FilesModified, 0);
 }
 
 TEST_F(SearchFile, ReadOnlyProgramInUseSkippedKeepsItsMode) {
@@ -283,7 +283,7 @@ TEST_F(SearchFile, ProgramInUseIsPatchedThroughATemporaryCopy) {
     EXPECT_EQ(ReadBytes(temp), With(With(before, first, SubFixed), before.size() - 3, SubFixed));
     EXPECT_EQ(testing::ModeOf(temp), 0751u);
     EXPECT_EQ(ReadFileInfo(temp)->Time, entry.Time);
-    EXPECT_EQ(seek.FilesModified, 1);
+    EXPECT_EQ(seek.Tally.FilesModified, 1);
     // The records name the copy that was patched.
     ASSERT_GE(display.Messages.size(), 3u);
     EXPECT_EQ(display.Messages[0], "copy file \"" + path + "\" to \"" + temp + "\"");
@@ -295,7 +295,7 @@ TEST_F(SearchFile, ProgramInUseIsPatchedThroughATemporaryCopy) {
 TEST_F(SearchFile, BackupBeforeTheFirstWriteOnly) {
     LoadPatterns(SubPatterns);
     SetFix(true, true);
-    seek.BackupFiles = true;
+    seek.Options.BackupFiles = true;
     const std::string path = dir / "FOO.COM";
     const std::string original =
         With(With(With(Filler(5000), 100, SubBytes), 2000, SubBytes), 4000, SubBytes);
@@ -310,7 +310,7 @@ TEST_F(SearchFile, BackupBeforeTheFirstWriteOnly) {
     const auto backups = std::count(display.Messages.begin(), display.Messages.end(),
                                     "Backup file \"" + path + "\" to \"" + dir / "FOO._20\"");
     EXPECT_EQ(backups, 1);
-    EXPECT_EQ(seek.InstancesModified, 2);
+    EXPECT_EQ(seek.Tally.InstancesModified, 2);
 }
 
 TEST_F(SearchFile, StopClosesTheFileAtTheNextRead) {
@@ -397,7 +397,7 @@ TEST_F(SearchRun, InstancesAreReportedWithTheirOutcome) {
     EXPECT_EQ(questions.ModifyDetails[1].MatchOffset, 2000);
 
     SetFix(false);
-    seek.DeclinedAll = false; // as in a fresh run: a search that was never asked anything
+    seek.Options.DeclinedAll = false; // as in a fresh run: a search that was never asked anything
     display.Instances.clear();
     ASSERT_EQ(Search(path), 2); // the first one is fixed now
     EXPECT_EQ(display.Instances[0].Outcome, InstanceOutcome::Reported);
@@ -426,7 +426,7 @@ TEST_F(SearchRun, AFileThatCannotBeOpenedIsCounted) {
     const FileInfo entry = *ReadFileInfo(path);
     DeleteFile(path);
     EXPECT_EQ(seek.SearchFile(path, entry), 0);
-    EXPECT_EQ(seek.UnreadableEntries, 1);
+    EXPECT_EQ(seek.Tally.UnreadableEntries, 1);
 }
 
 } // namespace

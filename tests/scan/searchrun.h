@@ -4,7 +4,7 @@
 // and COPYFILE.BAT open, scripted questions and a recording display installed.
 
 #include "log/outputslots.h"
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"
@@ -60,8 +60,8 @@ protected:
     }
 
     void SetFix(bool fix, bool askEach = false) {
-        seek.ModifyAll = fix;
-        seek.AskEach = askEach;
+        seek.Options.ModifyAll = fix;
+        seek.Options.AskEach = askEach;
     }
 
     int Search(const std::string& path) { return seek.SearchFile(path, *ReadFileInfo(path)); }

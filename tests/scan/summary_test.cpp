@@ -44,7 +44,7 @@ TEST_F(SearchAll, SummaryCountsFilesInstancesAndModifications) {
 
 TEST_F(SearchAll, NothingAcceptedStillGivesTheSummary) {
     LoadPatterns(SubPatterns);
-    seek.FilesSearched = 7; // counters start from zero for every search
+    seek.Tally.FilesSearched = 7; // counters start from zero for every search
     EXPECT_EQ(seek.SearchAll(dir / "*.COM"), 0);
     EXPECT_EQ(display.Messages,
               (std::vector<std::string>{"0 File(s) Searched 0 instance(s) found in 0 File(s)",
@@ -67,7 +67,7 @@ TEST_F(SearchAll, StopEndsTheWalkWithTheSummary) {
         WriteBytes(dir / name, With(Filler(5000), 100, SubBytes));
     }
     questions.OnProcessMessages = [&](int) {
-        if (seek.InstancesFound == 2) { // the second file, after its instance
+        if (seek.Tally.InstancesFound == 2) { // the second file, after its instance
             seek.Stop();
         }
     };

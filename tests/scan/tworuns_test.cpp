@@ -1,7 +1,7 @@
 // Two runs in one process at the same time: each has its own display, questions, counters, output
 // files and stop request, and neither sees anything of the other.
 
-#include "app/rundriver.h"
+#include "commands/rundriver.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"
@@ -72,7 +72,7 @@ TEST(TwoRuns, NeitherSeesTheOthersMessagesCountersOrStop) {
         }
     };
     stopped.questions.OnProcessMessages = [&stopped, &stopDone](int) {
-        if (stopped.seek.InstancesFound == 2) {
+        if (stopped.seek.Tally.InstancesFound == 2) {
             stopped.seek.Stop(); // from the run's own thread, at its second file
             stopDone = true;
         }
@@ -86,10 +86,10 @@ TEST(TwoRuns, NeitherSeesTheOthersMessagesCountersOrStop) {
     EXPECT_TRUE(stopDone);
     EXPECT_FALSE(whole.seek.StopRequested());
     EXPECT_TRUE(stopped.seek.StopRequested());
-    EXPECT_EQ(whole.seek.FilesSearched, 6);
-    EXPECT_EQ(whole.seek.InstancesFound, 6);
-    EXPECT_EQ(stopped.seek.FilesSearched, 2);
-    EXPECT_EQ(stopped.seek.InstancesFound, 2);
+    EXPECT_EQ(whole.seek.Tally.FilesSearched, 6);
+    EXPECT_EQ(whole.seek.Tally.InstancesFound, 6);
+    EXPECT_EQ(stopped.seek.Tally.FilesSearched, 2);
+    EXPECT_EQ(stopped.seek.Tally.InstancesFound, 2);
     EXPECT_EQ(whole.display.Instances.size(), 6u);
     EXPECT_EQ(stopped.display.Instances.size(), 2u);
     EXPECT_EQ(whole.display.Messages.at(whole.display.Messages.size() - 2),

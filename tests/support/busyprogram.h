@@ -3,7 +3,7 @@
 // A DOS program in a test tree that cannot be opened for writing, as while it runs. A really
 // running program here is an ELF file, which a Fix rightly never changes.
 
-#include "platform/writefault.h"
+#include "support/writefault.h"
 #include "support/tempdir.h"
 
 #include <string>

@@ -1,0 +1,176 @@
+#include "commands/rundriver.h"
+
+#include "commands/paths.h"
+#include "commands/undo.h"
+#include "log/attrjournal.h"
+#include "log/journal.h"
+#include "log/logfile.h"
+#include "pattern/patternnotes.h"
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "run/output.h"
+#include "run/questions.h"
+#include "scan/entrylist.h"
+#include "scan/krvseek.h"
+#include "scan/parallelsearch.h"
+#include "scan/walk.h"
+
+#include <exception>
+#include <optional>
+
+namespace dw {
+
+namespace {
+
+std::string CopyBatchPath(const RunOptions& options) {
+    return JoinPath(options.HomeDir, "COPYFILE.BAT");
+}
+
+// Yes deletes the old log, No keeps appending; Cancel (or a box closed otherwise) ends the
+// command without a word.
+void AskOverwriteLog(const TKRVSeek& seek, const std::string& logFile) {
+    const ModalResult answer = seek.CurrentQuestions().MessageBox(
+        BoxKind::Warning, {ModalResult::Yes, ModalResult::No, ModalResult::Cancel},
+        "If you overwrite log file ,you CAN NOT undo,Go on anyway?");
+    if (answer == ModalResult::Yes) {
+        DeleteFile(logFile); // a failed deletion leaves the run appending to the old log
+    } else if (answer != ModalResult::No) {
+        throw EAbort();
+    }
+}
+
+void CloseScanOutputs(TKRVSeek& seek, bool fix, const RunOptions& options) {
+    seek.Outputs.CloseOutput(LogSlot);
+    if (!fix) {
+        return;
+    }
+    if (seek.Outputs.OutputWritten(CopyBatchSlot)) {
+        const std::string notice =
+            FormatShort("Undirectly modify used,please run \"%s\"", {CopyBatchPath(options)});
+        MessageLine(seek, "%s", notice);
+        seek.CurrentQuestions().MessageBox(BoxKind::Confirmation, {ModalResult::OK}, notice);
+    }
+    seek.Outputs.CloseOutput(CopyBatchSlot);
+}
+
+} // namespace
+
+std::string CommandFirstLine(ScanCommand command, const std::string& scanPath) {
+    switch (command) {
+    case ScanCommand::Fix:
+        return FormatShort("Search & Fix Y2k In files \"%s\"", {scanPath});
+    case ScanCommand::Search:
+        return FormatShort("Search Y2K without Fix in files \"%s\"", {scanPath});
+    case ScanCommand::WideSearch:
+        return FormatShort("Wide Search Y2K in files \"%s\"", {scanPath});
+    case ScanCommand::Undo:
+        return FormatShort("Undo Orvane DateWise in files \"%s\"", {scanPath});
+    }
+    return {};
+}
+
+void RunCommand(ScanCommand command, TKRVSeek& seek, const RunOptions& options,
+                const std::string& scanPath, const ShowResult& showResult) {
+    seek.Tally.UnreadableEntries = 0;
+    seek.Outputs.Own.Clear(); // those of an earlier command: Undo walks the copies a Fix made
+    ClearMessages(seek);
+    MessageLine(seek, "%s", CommandFirstLine(command, scanPath));
+    switch (command) {
+    case ScanCommand::Fix:
+        RunScan(seek, true, options.PatternFile, options, scanPath, showResult);
+        break;
+    case ScanCommand::Search:
+        RunScan(seek, false, options.PatternFile, options, scanPath, showResult);
+        break;
+    case ScanCommand::WideSearch:
+        RunScan(seek, false, options.SearchPatternFile, options, scanPath, showResult);
+        break;
+    case ScanCommand::Undo:
+        UndoFromLog(seek, options, scanPath, showResult);
+        break;
+    }
+}
+
+void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const RunOptions& options,
+             const std::string& scanPath, const ShowResult& showResult) {
+    GaugeStart(seek, -1);
+    seek.Options.AllFiles = !options.OnlyExecFiles;
+    // The run's own files are never searched, also where they lie in the tree.
+    seek.Outputs.Own.Exclude(options.LogFile);
+    seek.Outputs.Own.Exclude(AttrJournalPath(options.LogFile));
+    if (fix) {
+        seek.Outputs.Own.Exclude(CopyBatchPath(options));
+    }
+    // One walk lists and counts the files, and the workers search them while it goes on, so the
+    // patterns come first; a pattern file that cannot be loaded still fails after the count line.
+    // The reference walks again to search.
+    std::exception_ptr loadFailure;
+    std::optional<ListedSearch> listed;
+    seek.Options.ModifyAll = fix;
+    seek.Options.AskEach = fix;
+    if (!options.Reference) {
+        try {
+            seek.LoadPatterns(patternFile, PatternSourceOf(patternFile));
+            listed.emplace(seek, options.Jobs, options.PieceSize);
+        } catch (...) {
+            loadFailure = std::current_exception();
+        }
+    }
+    const FileCount count =
+        options.Reference
+            ? CountFiles(seek, scanPath)
+            : ListFiles(seek, scanPath, [&listed](const std::string& name, const FileInfo& entry) {
+                  if (listed) {
+                      listed->Add(name, entry);
+                  }
+              });
+    MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
+                static_cast<double>(count.Kilobytes) / 1024.0);
+    if (loadFailure) {
+        std::rethrow_exception(loadFailure);
+    }
+    if (options.Reference) {
+        seek.LoadPatterns(patternFile, PatternSourceOf(patternFile));
+    }
+    seek.Options.BackupFiles = options.BackupModified;
+    if (options.OverwriteLog && FileExists(options.LogFile)) {
+        AskOverwriteLog(seek, options.LogFile);
+    }
+    try {
+        GaugeStart(seek, count.Kilobytes);
+        if (options.LogFile.empty()) {
+            seek.Outputs.DiscardOutput(LogSlot);
+        } else {
+            seek.Outputs.OpenJournal(LogSlot, options.LogFile, seek);
+        }
+        if (fix) {
+            seek.Outputs.OpenOutput(CopyBatchSlot, CopyBatchPath(options));
+        }
+        if (options.Reference) {
+            seek.SearchAll(scanPath);
+        } else {
+            listed->Run();
+        }
+    } catch (...) {
+        CloseScanOutputs(seek, fix, options);
+        throw;
+    }
+    CloseScanOutputs(seek, fix, options);
+    if (showResult) {
+        showResult();
+    }
+}
+
+void UndoFromLog(TKRVSeek& seek, const RunOptions& options, const std::string& scanPath,
+                 const ShowResult& showResult) {
+    // Held while Undo reads and applies the log: no Fix appends to it meanwhile.
+    const File lock = LockJournalForReading(options.LogFile);
+    LoadFindRecs(seek, seek.Logged, options.LogFile);
+    seek.Logged.InterruptedFiles = LoadInterruptedFiles(options.LogFile);
+    UndoAll(scanPath, seek);
+    if (showResult) {
+        showResult();
+    }
+}
+
+} // namespace dw
