@@ -104,8 +104,14 @@ shape() { # label path command...
             local t
             t=$(best_of bash -c 'search "$0" "$1" "$2"' "$command" "$path" "$j")
             took[$j]=$t
-            local half=$((j / 2)) scaling=""
-            if [ "$half" -ge 1 ] && [ -n "${took[$half]:-}" ]; then
+            # Against the most jobs measured at or below half as many.
+            local half=0 scaling="" h
+            for h in $jobs_list; do
+                if [ "$h" -le $((j / 2)) ] && [ -n "${took[$h]:-}" ] && [ "$h" -gt "$half" ]; then
+                    half=$h
+                fi
+            done
+            if [ "$half" -ge 1 ]; then
                 scaling=$(awk -v t="$t" -v h="${took[$half]}" -v n="$half" \
                     'BEGIN {printf (t <= h * 1.05 ? "ok vs -j %d" : "SLOWER than -j %d"), n}')
             fi
