@@ -147,6 +147,7 @@ File File::FromNonBlocking(int fd, std::string path, Mode mode) {
     }
     File file(fd, 0, std::move(path));
     file.openedSize_ = static_cast<std::int64_t>(st.st_size);
+    file.openedIdentity_ = IdentityOf(st);
     return file;
 }
 
@@ -173,6 +174,7 @@ File::~File() {
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), error_(other.error_), openedSize_(other.openedSize_),
+      openedIdentity_(other.openedIdentity_),
       path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -181,6 +183,7 @@ File& File::operator=(File&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         error_ = other.error_;
         openedSize_ = other.openedSize_;
+        openedIdentity_ = other.openedIdentity_;
         path_ = std::move(other.path_);
     }
     return *this;

@@ -103,6 +103,7 @@ public:
     std::optional<FileInfo> Describe(const std::string& name) const; // as a listing would
     // The size when the file was opened, from the look that took it for a regular file.
     std::int64_t OpenedSize() const { return openedSize_; }
+    const FileIdentity& OpenedIdentity() const { return openedIdentity_; } // from the same look
     void Close();
 
 private:
@@ -113,6 +114,7 @@ private:
     int fd_ = -1;
     int error_ = 0;
     std::int64_t openedSize_ = -1;
+    FileIdentity openedIdentity_;
     std::string path_; // as opened; the test hook for short writes goes by it
 };
 

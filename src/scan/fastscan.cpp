@@ -6,6 +6,7 @@
 #include "scan/krvseek.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace dw {
 
@@ -282,6 +283,12 @@ FileScan FastScan::Scan(const std::string& path, const FileInfo& entry, const Ru
     // The size the open took it at: no second look at the file.
     std::int64_t size = file.OpenedSize() >= 0 ? file.OpenedSize() : entry.Size;
     std::int64_t end = size;
+    if (range != nullptr && file.OpenedIdentity() != entry.Identity) {
+        // A piece of another file than the one the walk found and cut: it was replaced.
+        result.NeedsReference = true;
+        result.Error = ESTALE;
+        return result;
+    }
     if (range != nullptr && range->FileEnd >= 0) {
         // Every piece of a file ends where the file ended when it was cut, and reads no further
         // than its last window needs.
