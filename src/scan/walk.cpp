@@ -8,6 +8,15 @@
 #include "scan/krvseek.h"
 #include "scan/skipreport.h"
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace dw {
 
 namespace {
@@ -19,6 +28,66 @@ bool EndsWith(std::string_view text, char c) {
     return !text.empty() && text.back() == c;
 }
 
+// A few threads that read folders ahead of the walk, made at the first subdirectory.
+class FolderReaders {
+public:
+    FolderReaders() = default;
+    FolderReaders(const FolderReaders&) = delete;
+    FolderReaders& operator=(const FolderReaders&) = delete;
+    ~FolderReaders() {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+    template <class Task> auto Run(Task task) {
+        using Result = decltype(task());
+        auto packaged = std::make_shared<std::packaged_task<Result()>>(std::move(task));
+        auto future = packaged->get_future();
+        {
+            const std::lock_guard lock(mutex_);
+            if (threads_.empty()) {
+                for (std::size_t i = 0; i < Threads; ++i) {
+                    threads_.emplace_back([this] { Work(); });
+                }
+            }
+            tasks_.push_back([packaged] { (*packaged)(); });
+        }
+        wake_.notify_one();
+        return future;
+    }
+
+private:
+    static constexpr std::size_t Threads = 4;
+
+    void Work() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return ending_ || !tasks_.empty(); });
+                if (tasks_.empty()) {
+                    return;
+                }
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    bool ending_ = false;
+    std::vector<std::thread> threads_;
+};
+
 // What every level of one walk shares.
 struct WalkContext {
     TKRVSeek& seek;
@@ -27,11 +96,43 @@ struct WalkContext {
     const WalkAccept& accept;
     Failures failures;
     PseudoFileSystems pseudo;
+    FolderReaders readers;
 };
 
+// A subdirectory opened and read ahead of the walk, on a thread of its own: reading folders is
+// the walk's cost (a look at each file), and the next folders' reading overlaps this one's files.
+struct ReadAhead {
+    std::shared_ptr<const DirHandle> sub;
+    int openError = 0;
+    bool replaced = false;
+    bool pseudo = false;
+    DirHandle::Listing listing;
+    int listError = 0;
+};
+
+// Subdirectories read ahead at once, per folder.
+constexpr std::size_t ReadAheadFolders = 8;
+
+ReadAhead ReadSub(const WalkContext& walk, const DirHandle& dir,
+                  const DirHandle::Subdirectory& entry) {
+    ReadAhead ahead;
+    ahead.sub = dir.OpenSub(entry.Name, ahead.openError);
+    if (!ahead.sub) {
+        return ahead;
+    }
+    ahead.replaced = entry.Identity && ahead.sub->Identity() != entry.Identity;
+    // Never a listing of a pseudo file system, not even one read ahead.
+    ahead.pseudo = !ahead.replaced && walk.pseudo.Holds(*ahead.sub, dir.Device());
+    if (!ahead.replaced && !ahead.pseudo) {
+        ahead.listing = ahead.sub->ListOnce(walk.mask, ahead.listError);
+    }
+    return ahead;
+}
+
 // levels: how many levels of subdirectories to enter; negative: all. Each directory is read
-// once, for its files and its subdirectories together.
-std::int64_t WalkHandle(WalkContext& walk, const DirHandle& dir, int levels) {
+// once, for its files and its subdirectories together; listing is dir's.
+std::int64_t WalkHandle(WalkContext& walk, const DirHandle& dir, int levels,
+                        const DirHandle::Listing& listing, int error) {
     TKRVSeek& seek = walk.seek;
     if (seek.StopRequested()) {
         return 0;
@@ -42,10 +143,39 @@ std::int64_t WalkHandle(WalkContext& walk, const DirHandle& dir, int levels) {
         }
     };
     std::int64_t sum = 0;
-    int error = 0;
-    const DirHandle::Listing listing = dir.ListOnce(walk.mask, error);
     if (error != 0) {
         reportDirectory(dir.Path(), SystemReason(error));
+    }
+    std::vector<const DirHandle::Subdirectory*> subs;
+    if (levels != 0) {
+        for (const DirHandle::Subdirectory& entry : listing.Subdirectories) {
+            if (!entry.Name.starts_with('.')) {
+                subs.push_back(&entry);
+            }
+        }
+    }
+    // The first subdirectories are read while this folder's files are visited.
+    std::vector<std::future<ReadAhead>> ahead(subs.size());
+    // However the level ends (a stop, an error of a visit), nothing read ahead outlives it.
+    struct WaitForAll {
+        std::vector<std::future<ReadAhead>>& ahead;
+        ~WaitForAll() {
+            for (auto& future : ahead) {
+                if (future.valid()) {
+                    future.wait();
+                }
+            }
+        }
+    } waitForAll{ahead};
+    const auto start = [&](std::size_t i) {
+        if (i < subs.size()) {
+            const DirHandle::Subdirectory& entry = *subs[i];
+            ahead[i] =
+                walk.readers.Run([&walk, &dir, &entry] { return ReadSub(walk, dir, entry); });
+        }
+    };
+    for (std::size_t i = 0; i < ReadAheadFolders; ++i) {
+        start(i);
     }
     for (const FileInfo& entry : listing.Files) {
         if (seek.Outputs.Own.IsExcluded(entry.Identity)) {
@@ -66,21 +196,21 @@ std::int64_t WalkHandle(WalkContext& walk, const DirHandle& dir, int levels) {
     if (levels == 0 || seek.StopRequested()) {
         return sum;
     }
-    for (const DirHandle::Subdirectory& entry : listing.Subdirectories) {
-        if (!entry.Name.starts_with('.')) {
-            const std::string subdirectory = dir.Path() + entry.Name + PathDelim;
-            if (seek.StatusDue()) {
-                StatusText(seek, "Directory \"%s\"", subdirectory);
-            }
-            const auto sub = dir.OpenSub(entry.Name, error);
-            if (!sub) {
-                reportDirectory(subdirectory, SystemReason(error));
-            } else if (entry.Identity && sub->Identity() != entry.Identity) {
-                reportDirectory(subdirectory, "it was replaced during the run");
-            } else if (!walk.pseudo.Holds(*sub, dir.Device())) {
-                sum += WalkHandle(walk, *sub, levels < 0 ? levels : levels - 1);
-                dir.ReturnFrom(*sub);
-            }
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+        const std::string subdirectory = dir.Path() + subs[i]->Name + PathDelim;
+        if (seek.StatusDue()) {
+            StatusText(seek, "Directory \"%s\"", subdirectory);
+        }
+        ReadAhead read = ahead[i].get();
+        start(i + ReadAheadFolders);
+        if (!read.sub) {
+            reportDirectory(subdirectory, SystemReason(read.openError));
+        } else if (read.replaced) {
+            reportDirectory(subdirectory, "it was replaced during the run");
+        } else if (!read.pseudo) {
+            sum += WalkHandle(walk, *read.sub, levels < 0 ? levels : levels - 1, read.listing,
+                              read.listError);
+            dir.ReturnFrom(*read.sub);
         }
         if (seek.StopRequested()) {
             break;
@@ -89,10 +219,16 @@ std::int64_t WalkHandle(WalkContext& walk, const DirHandle& dir, int levels) {
     return sum;
 }
 
+std::int64_t WalkHandle(WalkContext& walk, const DirHandle& dir, int levels) {
+    int error = 0;
+    const DirHandle::Listing listing = dir.ListOnce(walk.mask, error);
+    return WalkHandle(walk, dir, levels, listing, error);
+}
+
 std::int64_t WalkFrom(TKRVSeek& seek, const DirHandle& dir, std::string_view mask,
                       const WalkVisit& visit, const WalkAccept& accept, Failures failures,
                       int levels) {
-    WalkContext walk{seek, mask, visit, accept, failures, PseudoFileSystems()};
+    WalkContext walk{seek, mask, visit, accept, failures, PseudoFileSystems(), {}};
     // A target on a pseudo file system is not walked either.
     if (PseudoFileSystems::NamesRunTimeFolder(dir.Path()) || walk.pseudo.Holds(dir)) {
         return 0;
