@@ -150,7 +150,10 @@ public:
         const auto wait = interval.count() > 0 ? interval : DefaultProgressInterval;
         const auto ready = [&slot] { return !slot.parts.empty(); };
         while (!ready()) {
-            if (!ready_.wait_for(lock, wait, ready)) {
+            writerWaits_ = true;
+            const bool woken = ready_.wait_for(lock, wait, ready);
+            writerWaits_ = false;
+            if (!woken) {
                 lock.unlock();
                 whileWaiting();
                 lock.lock();
@@ -161,17 +164,20 @@ public:
         const bool last = slot.parts.empty() && slot.done;
         const bool wasFull = held_ >= MaxHeldTotal;
         held_ -= part.Instances.size();
-        bool room = wasFull && held_ < MaxHeldTotal;
+        const bool emptied = wasFull && held_ < MaxHeldTotal; // all that waited may go on
+        bool chunk = false;
         if (last) {
             slot.done = false;
             taken_ = unit + 1;
-            // Waiting workers go on once there is room for a whole run of files again, not for
-            // every slot the writer frees.
-            room = room || Room() == MaxFilesPerChunk;
+            // A waiting worker goes on once there is room for a whole run of files again, not
+            // for every slot the writer frees; one run, one worker.
+            chunk = Room() == MaxFilesPerChunk;
         }
         lock.unlock();
-        if (room) {
+        if (emptied) {
             room_.notify_all();
+        } else if (chunk) {
+            room_.notify_one();
         }
         return last;
     }
@@ -239,22 +245,31 @@ private:
 
     // Hands the finished units of this worker's run on, and part of the unit in work if given.
     void Hand(Finished& finished, const std::pair<std::size_t, FileScan>* partial) {
+        bool wake = false;
         {
             const std::lock_guard lock(mutex_);
+            // Only the unit the writer waits for wakes it, not every run handed on ahead of it.
+            const auto waitedFor = [this](std::size_t unit) {
+                return writerWaits_ && unit == current_;
+            };
             for (auto& [unit, scan] : finished) {
+                wake = wake || waitedFor(unit);
                 Slot& slot = slots_[unit % slots_.size()];
                 held_ += scan.Instances.size();
                 slot.parts.push_back(std::move(scan));
                 slot.done = true;
             }
             if (partial != nullptr) {
+                wake = wake || waitedFor(partial->first);
                 Slot& slot = slots_[partial->first % slots_.size()];
                 held_ += partial->second.Instances.size();
                 slot.parts.push_back(std::move(partial->second));
             }
         }
         finished.clear();
-        ready_.notify_one();
+        if (wake) {
+            ready_.notify_one();
+        }
     }
 
     void ScanOne(FastScan& scanner, std::size_t index, const Unit& unit, const ListedFile& file,
@@ -314,6 +329,7 @@ private:
     std::size_t held_ = 0;    // instances in parts the writer has not taken
     int waitingInSink_ = 0;
     int waitingForWork_ = 0;
+    bool writerWaits_ = false; // for the unit current_
     bool ended_ = false; // no file will be added
     bool abandoned_ = false;
     std::atomic<bool> abandonedFlag_{false}; // abandoned_, for the units in progress
