@@ -24,6 +24,8 @@ namespace {
 // Workers ahead of the writer wait while the results it has not taken hold more instances than
 // this (some 20 MB of found contexts); the worker on the writer's own file goes on.
 constexpr std::size_t MaxHeldTotal = 65536;
+// The untaken instances of the unit the writer works on, above which its worker waits.
+constexpr std::size_t MaxHeldOwn = MaxHeldTotal / 4;
 // Instances handed on together, and by the writer's own searches.
 constexpr std::size_t BatchInstances = 512;
 // Units (files or pieces) the workers may hold ahead of the writer, per job, and at least: while
@@ -164,7 +166,9 @@ public:
         const bool last = slot.parts.empty() && slot.done;
         const bool wasFull = held_ >= MaxHeldTotal;
         held_ -= part.Instances.size();
-        const bool emptied = wasFull && held_ < MaxHeldTotal; // all that waited may go on
+        slot.held -= part.Instances.size();
+        // All that waited may go on; or the worker on this unit, waiting for its parts to go.
+        const bool emptied = (wasFull && held_ < MaxHeldTotal) || waitingInSink_ > 0;
         bool chunk = false;
         if (last) {
             slot.done = false;
@@ -185,6 +189,7 @@ public:
 private:
     struct Slot {
         std::deque<FileScan> parts; // the last one, once done, says how the unit ended
+        std::size_t held = 0;       // instances in them
         bool done = false;
     };
 
@@ -256,6 +261,7 @@ private:
                 wake = wake || waitedFor(unit);
                 Slot& slot = slots_[unit % slots_.size()];
                 held_ += scan.Instances.size();
+                slot.held += scan.Instances.size();
                 slot.parts.push_back(std::move(scan));
                 slot.done = true;
             }
@@ -263,6 +269,7 @@ private:
                 wake = wake || waitedFor(partial->first);
                 Slot& slot = slots_[partial->first % slots_.size()];
                 held_ += partial->second.Instances.size();
+                slot.held += partial->second.Instances.size();
                 slot.parts.push_back(std::move(partial->second));
             }
         }
@@ -287,13 +294,18 @@ private:
             if (fixing_) {
                 return false; // the writer searches the file itself: one instance tells enough
             }
-            // Ahead of the writer, wait while the results not taken hold too much.
+            // Ahead of the writer, wait while the results not taken hold too much; on the
+            // writer's own unit, while its own parts do (the writer takes those, so it never
+            // waits for units behind it).
             std::unique_lock lock(mutex_);
-            if (held_ >= MaxHeldTotal && index > current_ && !abandoned_) {
+            const Slot& slot = slots_[index % slots_.size()];
+            const auto room = [this, index, &slot] {
+                return abandoned_ ||
+                       (index <= current_ ? slot.held < MaxHeldOwn : held_ < MaxHeldTotal);
+            };
+            if (!room()) {
                 ++waitingInSink_;
-                room_.wait(lock, [this, index] {
-                    return abandoned_ || held_ < MaxHeldTotal || index <= current_;
-                });
+                room_.wait(lock, room);
                 --waitingInSink_;
             }
             return !abandoned_;
