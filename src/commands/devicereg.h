@@ -15,6 +15,10 @@
 namespace dw {
 
 inline constexpr std::int16_t DefaultStartYear = 1950;
+// The start years Set Range accepts: the window of 100 years must hold 1980, where the DOS clock
+// begins (earlier dates DOS can neither keep nor set), and 2000, the year the repair is for.
+inline constexpr std::int16_t FirstServedStartYear = 1901;
+inline constexpr std::int16_t LastServedStartYear = 1980;
 
 inline constexpr std::string_view AddDeviceQuestion =
     "Orvane DateWise Device has not add to C:\\config.sys,Do you want Add it Now?";

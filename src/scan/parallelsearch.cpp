@@ -483,10 +483,11 @@ private:
                 found = seek_.SearchFile(file.FullName, file.Entry);
             }
         } else {
-            ++seek_.Tally.FilesSearched;
             if (last.Unreadable) {
                 ReportSkipped(seek_, "File \"%s\" can not be read: %s", file.FullName,
                               SystemReason(last.Error));
+            } else {
+                ++seek_.Tally.FilesSearched; // a file that could not be opened was not searched
             }
             report.Show(last);
             found = static_cast<int>(report.Shown());

@@ -77,6 +77,7 @@ public:
         if (!state_.Handle.IsOpen()) {
             ReportSkipped(seek, "File \"%s\" can not be read: %s", fileName,
                           SystemReason(state_.Handle.LastError()));
+            --seek.Tally.FilesSearched; // a file never opened was not searched: the total says so
             return;
         }
         // What is searched is the file now open, as it is now: its identity for the reopen that

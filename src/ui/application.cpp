@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 // Outside any namespace, as the resource system requires.
 static void InitPictureResources() {
@@ -53,13 +54,42 @@ void UseDesignFont() {
 }
 
 void CenterOnFirstShow(QWidget& window) {
-    const QScreen* screen = window.screen();
-    if (screen == nullptr || window.testAttribute(Qt::WA_Moved)) {
+    if (window.testAttribute(Qt::WA_Moved)) {
         return; // placed already, by this or by the program
     }
+    // Over the window it belongs to, on that window's screen; else in the middle of its screen.
+    const QWidget* owner =
+        window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr;
+    const bool overOwner = owner != nullptr && owner->isVisible() && owner != &window;
+    const QScreen* screen = overOwner ? owner->screen() : window.screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    FitInto(window, available);
     QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(overOwner ? owner->frameGeometry().center() : available.center());
+    // The title bar stays on the screen, and so does the rest where it fits.
+    frame.moveRight(std::min(frame.right(), available.right()));
+    frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    frame.moveTop(std::max(frame.top(), available.top()));
     window.move(frame.topLeft());
+}
+
+void FitInto(QWidget& window, const QRect& available) {
+    // The frame's edges count too; before the first show they are not known, so a margin stands
+    // in for a title bar.
+    QSize frameExtra = window.frameGeometry().size() - window.size();
+    if (frameExtra.isEmpty()) {
+        frameExtra = QSize(8, 32);
+    }
+    const QSize room = available.size() - frameExtra;
+    if (window.width() <= room.width() && window.height() <= room.height()) {
+        return;
+    }
+    window.setMinimumSize(window.minimumSize().boundedTo(room));
+    window.resize(window.size().boundedTo(room));
 }
 
 void LoadPictures() {

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+class QRect;
 class QWidget;
 
 namespace dw::ui {
@@ -28,9 +29,12 @@ void ResetApplicationTermination(); // for a fresh start in the same process
 // Puts the font that the designed window sizes were drawn for on the whole application.
 void UseDesignFont();
 
-// Moves a window to the middle of the screen it is on when it is first shown; shown again (restored
-// from an icon, for one) it stays where it was.
+// Places a window when it is first shown: over the window it belongs to when that is shown, else
+// in the middle of its screen; never larger than that screen's available area, its title bar on
+// the screen. Shown again (restored from an icon, for one) it stays where it was.
 void CenterOnFirstShow(QWidget& window);
+// Shrinks window, where it must, so that it and its frame fit into available.
+void FitInto(QWidget& window, const QRect& available);
 
 // Loads the pictures compiled into the program (a static library needs asking).
 void LoadPictures();

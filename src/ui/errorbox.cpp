@@ -16,6 +16,18 @@ void ShowErrorBox(QWidget* parent, const std::string& message) {
     box.exec();
 }
 
+std::optional<std::string> ErrorMessage(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    } catch (...) {
+        return std::string("Unknown error");
+    }
+}
+
 void HandleException(QWidget* parent, std::exception_ptr error) {
     try {
         std::rethrow_exception(error);

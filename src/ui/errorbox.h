@@ -4,6 +4,7 @@
 // characters) and the message with a full stop. The silent abort shows nothing.
 
 #include <exception>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -11,6 +12,9 @@ class QWidget;
 namespace dw::ui {
 
 void ShowErrorBox(QWidget* parent, const std::string& message);
+
+// The text the box shows for error, without its full stop; none for the silent abort.
+std::optional<std::string> ErrorMessage(std::exception_ptr error);
 
 // Shows error as the application's default handler would.
 void HandleException(QWidget* parent, std::exception_ptr error);

@@ -15,6 +15,21 @@ std::optional<QString> ChooseFile(QWidget* parent, const FileChoice& choice,
     if (!choice.FileName.isEmpty()) {
         dialog.selectFile(choice.FileName.left(DialogNameLimit));
     }
+    const QStringList filters = choice.Filter.split(QStringLiteral(";;"));
+    const auto suffixOf = [&choice, &filters](const QString& filter) {
+        const qsizetype at = filters.indexOf(filter);
+        return at >= 0 && at < choice.FilterSuffixes.size() ? choice.FilterSuffixes[at]
+                                                            : choice.DefaultSuffix;
+    };
+    if (!choice.FilterSuffixes.isEmpty()) {
+        // The type chosen gives a bare name its suffix, and the dialog asks before it overwrites
+        // the file of that name.
+        dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, &suffixOf](const QString& filter) {
+                             dialog.setDefaultSuffix(suffixOf(filter));
+                         });
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }

@@ -18,6 +18,9 @@ struct FileChoice {
     QString Directory;      // empty: the dialog's own choice
     QString FileName;       // offered; cut to DialogNameLimit
     bool ForSaving = false; // asks before an existing file is overwritten
+    // For each filter in turn, the suffix a bare name gets while that filter is chosen; empty:
+    // DefaultSuffix whatever the filter.
+    QStringList FilterSuffixes;
 };
 
 // chosenFilter, when given, receives the filter the user left selected.

@@ -1,5 +1,7 @@
 #include "ui/helpform.h"
 
+#include "ui/application.h"
+
 #include <QFileInfo>
 #include <QTextBrowser>
 #include <QUrl>
@@ -31,6 +33,11 @@ bool THelpForm::ShowContents(const QString& helpFile) {
     raise();
     activateWindow();
     return true;
+}
+
+void THelpForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CenterOnFirstShow(*this); // over the main window, and no taller than its screen
 }
 
 } // namespace dw::ui

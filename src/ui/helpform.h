@@ -17,6 +17,9 @@ public:
 
     // Loads helpFile and shows its contents page; false when the file cannot be read.
     bool ShowContents(const QString& helpFile);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace dw::ui

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStyle>
 #include <algorithm>
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr QSize DesignedSize(366, 148);
 constexpr int DetailsTop = 144;
+// The details area's height in lines: room for the longest details a question gives.
+constexpr int DetailsLines = 6;
 
 } // namespace
 
@@ -74,19 +77,26 @@ TInfoBoxForm::TInfoBoxForm(QWidget* parent) : TCenteredDialog(parent) {
     }
     BtnNo->setDefault(true);
 
-    LabelDetails = new QLabel(this);
+    DetailsArea = new QScrollArea(this);
+    DetailsArea->setObjectName(QStringLiteral("DetailsArea"));
+    DetailsArea->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    DetailsArea->setWidgetResizable(true);
+    DetailsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DetailsArea->setFocusPolicy(Qt::NoFocus);
+    LabelDetails = new QLabel;
     LabelDetails->setObjectName(QStringLiteral("LabelDetails"));
     LabelDetails->setTextFormat(Qt::PlainText);
     LabelDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    LabelDetails->setFrameStyle(QFrame::Box | QFrame::Sunken);
     LabelDetails->setMargin(4);
     LabelDetails->setWordWrap(true);
+    LabelDetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelDetails->setFocusPolicy(Qt::NoFocus);
     QFont plain = LabelDetails->font();
     plain.setBold(false);
     LabelDetails->setFont(plain);
-    LabelDetails->setGeometry(8, DetailsTop, 350, 0);
-    LabelDetails->hide();
+    DetailsArea->setWidget(LabelDetails);
+    DetailsArea->setGeometry(8, DetailsTop, 350, 0);
+    DetailsArea->hide();
 
     anchors_ = new Anchors(this, DesignedSize);
     anchors_->Pin(bevel_, Anchors::Left | Anchors::Right | Anchors::Top | Anchors::Bottom);
@@ -94,16 +104,19 @@ TInfoBoxForm::TInfoBoxForm(QWidget* parent) : TCenteredDialog(parent) {
     for (QPushButton* button : {BtnYes, BtnNo, BtnYesAll, BtnNoAll}) {
         anchors_->Pin(button, Anchors::CentreX | Anchors::Bottom);
     }
-    anchors_->Pin(LabelDetails, Anchors::Left | Anchors::Right | Anchors::Bottom);
+    anchors_->Pin(DetailsArea, Anchors::Left | Anchors::Right | Anchors::Bottom);
     BtnNo->setFocus();
 }
 
 void TInfoBoxForm::SetDetails(const ModifyDetails& details) {
     const QString text = DetailsText(details);
     LabelDetails->setText(text);
-    LabelDetails->setVisible(!text.isEmpty());
-    const int height = text.isEmpty() ? 0 : LabelDetails->heightForWidth(350);
-    anchors_->Replace(LabelDetails, {8, DetailsTop, 350, height});
+    DetailsArea->setVisible(!text.isEmpty());
+    const int frame = 2 * DetailsArea->frameWidth();
+    const int height = text.isEmpty() ? 0
+                                      : LabelDetails->fontMetrics().lineSpacing() * DetailsLines +
+                                            2 * LabelDetails->margin() + frame;
+    anchors_->Replace(DetailsArea, {8, DetailsTop, 350, height});
     const QSize designed(DesignedSize.width(),
                          DesignedSize.height() + (height > 0 ? height + 4 : 0));
     anchors_->SetDesignedSize(designed);

@@ -11,6 +11,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace dw::ui {
 
@@ -39,11 +40,13 @@ public:
     QPushButton* BtnNo;
     QPushButton* BtnYesAll;
     QPushButton* BtnNoAll;
-    QLabel* LabelDetails; // below the buttons, shown when there are details
+    QLabel* LabelDetails;     // below the buttons, shown when there are details
+    QScrollArea* DetailsArea; // holds LabelDetails; scrolls when the details are longer
 
     // A question too long for the designed label (a deep file name) takes the frame's free height.
     void SetQuestion(const QString& question);
-    // The box grows by the details' height.
+    // With details the box has one height, whatever they say, so that its buttons stay where
+    // they were for the next question.
     void SetDetails(const ModifyDetails& details);
 
     // Shows the box with question; Yes, No, OK (Yes all), Ignore (No All) or None. Enter answers

@@ -138,7 +138,7 @@ void TInfoForm::FormCreate() {
     for (const ResultRow& row : mainForm_.Results->Rows()) {
         Results->Model->AddRow(row);
     }
-    Results->Table->resizeColumnsToContents();
+    Results->FitColumns();
 }
 
 void TInfoForm::ShowSummaryClick() {

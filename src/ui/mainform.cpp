@@ -2,6 +2,11 @@
 
 #include "commands/devicereg.h"
 #include "commands/paths.h"
+#include "commands/wholetree.h"
+#include "log/logfile.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "scan/krvseek.h"
 #include "ui/about.h"
 #include "ui/anchors.h"
 #include "ui/application.h"
@@ -20,15 +25,13 @@
 #include "ui/splash.h"
 #include "ui/textprinter.h"
 #include "ui/yearset.h"
-#include "log/logfile.h"
-#include "platform/files.h"
-#include "platform/format.h"
-#include "scan/krvseek.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -43,11 +46,13 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStringListModel>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <optional>
 #include <random>
 
@@ -60,6 +65,36 @@ constexpr int RefreshPeriodMs = 15;
 
 constexpr int RecentTargetCount = 10;
 const QString RecentTargetsKey = QStringLiteral("RecentTargets");
+const QString GeometryKey = QStringLiteral("Window/Geometry");
+
+// The options as they are kept between starts.
+namespace OptionKeys {
+const QString PatternFile = QStringLiteral("Options/PatternFile");
+const QString SearchPatternFile = QStringLiteral("Options/SearchPatternFile");
+const QString LogFile = QStringLiteral("Options/LogFile");
+const QString OnlyExecFiles = QStringLiteral("Options/OnlyExecFiles");
+const QString BackupModified = QStringLiteral("Options/BackupModified");
+const QString OverwriteLog = QStringLiteral("Options/OverwriteLog");
+} // namespace OptionKeys
+
+// A command's name in its result window's title.
+QString CommandName(ScanCommand command) {
+    switch (command) {
+    case ScanCommand::Fix:
+        return QStringLiteral("Fix");
+    case ScanCommand::Search:
+        break;
+    case ScanCommand::WideSearch:
+        return QStringLiteral("Wide Search");
+    case ScanCommand::Undo:
+        return QStringLiteral("Undo");
+    }
+    return QStringLiteral("Search");
+}
+
+bool IsFolder(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
 
 // What the last message line says when the user stopped the run.
 std::string StoppedLine(ScanCommand command) {
@@ -94,6 +129,16 @@ std::optional<QString> DraggedPath(const QMimeData* data) {
         return std::nullopt;
     }
     return data->urls().first().toLocalFile();
+}
+
+// A drop names a target: the file stays where it is, so the drop is a copy (or a link), never a
+// move that a file manager would carry out by deleting the source.
+void AcceptAsCopy(QDropEvent* event) {
+    event->setDropAction(event->possibleActions() & Qt::LinkAction &&
+                                 !(event->possibleActions() & Qt::CopyAction)
+                             ? Qt::LinkAction
+                             : Qt::CopyAction);
+    event->accept();
 }
 
 QString Text(const std::string& bytes) {
@@ -159,9 +204,22 @@ TMainForm::TMainForm(Setup setup)
 
     recentTargets_ = new QStringListModel(this);
     targetCompleter_ = new QCompleter(recentTargets_, this);
-    targetCompleter_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    targetCompleter_->setObjectName(QStringLiteral("TargetCompleter"));
+    // Only the earlier targets that begin with what is typed; the list opens as one types.
+    targetCompleter_->setCompletionMode(QCompleter::PopupCompletion);
+    targetCompleter_->setFilterMode(Qt::MatchStartsWith);
+    targetCompleter_->setCaseSensitivity(Qt::CaseSensitive);
     EditDir->setCompleter(targetCompleter_);
-    recentTargets_->setStringList(OpenSettings()->value(RecentTargetsKey).toStringList());
+    QStringList recent;
+    for (const QString& target : OpenSettings()->value(RecentTargetsKey).toStringList()) {
+        if (IsFolder(target)) {
+            recent.append(target); // a folder gone since is no target to offer
+        }
+    }
+    recentTargets_->setStringList(recent);
+    connect(EditDir, &QLineEdit::editingFinished, this, [this] { SplitTypedFile(); });
+    targetCompleter_->popup()->installEventFilter(this);
+    questions_.OnQuestion([this](bool shown) { QuestionShown(shown); });
     worker_ = std::make_unique<CommandWorker>(*this, questions_);
 }
 
@@ -274,12 +332,12 @@ void TMainForm::BuildOutputArea(QWidget* client) {
     MemoMsg->setFont(bold);
 
     statusPanel_ = Panel(client, QFrame::Sunken, {1, 315, 393, 24});
-    StatusLine = new QLabel(QStringLiteral("StatusLine"), statusPanel_);
+    StatusLine = new QLabel(statusPanel_);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     StatusLine->setTextFormat(Qt::PlainText);
     StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long path is cut
-    statusText_ = "StatusLine";
+    StatusLine->installEventFilter(this); // the elided path follows the line's width
     ProgressFigures = new QLabel(statusPanel_);
     ProgressFigures->setObjectName(QStringLiteral("ProgressFigures"));
     ProgressFigures->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -332,6 +390,8 @@ void TMainForm::BuildMenu() {
     };
     File1 = menu("&File", "File1");
     Printer1 = item(File1, "&Print Result", "Printer1", {}, &TMainForm::PrintResultClick);
+    ClearRecent1 =
+        item(File1, "Clear &Recent Targets", "ClearRecent1", {}, &TMainForm::ClearRecentTargets);
     Exit1 =
         item(File1, "E&xit", "Exit1", QKeySequence(Qt::ALT | Qt::Key_F4), &TMainForm::ExitClick);
     Commands1 = menu("&Commands", "Commands1");
@@ -389,7 +449,10 @@ RunOptions TMainForm::Options() {
 }
 
 void TMainForm::FormCreate() {
-    EditDir->setText(Text(DrivePart(Homepath()) + PathDelim));
+    // The user's own folder, or the last folder a command ran on: never the whole system.
+    const QString userHome = setup_.UserHome.empty() ? QDir::homePath() : Text(setup_.UserHome);
+    const QStringList recent = RecentTargets();
+    EditDir->setText(recent.isEmpty() ? userHome : recent.first());
     EditFile->setText(QStringLiteral("*.*"));
     PatternFile = JoinPath(Homepath(), "Pattern.KRV");
     SearchPatternFile = JoinPath(Homepath(), "Search.KRV");
@@ -398,6 +461,7 @@ void TMainForm::FormCreate() {
     BackupModified = true;
     OverwriteLog = false;
     StartYear = DefaultStartYear;
+    LoadSettings();
     {
         TSplashForm splash;
         splash.Timer1->start();
@@ -427,17 +491,31 @@ void TMainForm::RunCommandFrame(ScanCommand command) {
     if (Busy) {
         return;
     }
+    SplitTypedFile();
+    if (command != ScanCommand::Undo && !ConfirmWholeTree()) {
+        return; // Undo has asked already
+    }
     Busy = true;
     Seek = std::make_unique<TKRVSeek>(&worker_->RunDisplay(), &worker_->RunQuestions());
     command_ = command;
+    runTarget_ = ScanPath();
     stopNoted_ = false;
+    incompleteNoted_ = false;
     Results->Clear();
     meter_.Reset();
     runClock_.start();
+    questionMs_ = 0;
+    questionClock_.invalidate();
+    // Nothing of the run before: the gauge starts at 0 and turns while the files are counted.
+    gaugeValue_ = 0;
+    Gauge->SetProgress(0);
+    Gauge->SetBusy(true);
+    ProgressFigures->clear();
+    ProgressFigures->hide();
     RememberTarget();
     try {
         SetBusyControls(true);
-        worker_->Start(command, *Seek, Options(), ScanPath(),
+        worker_->Start(command, *Seek, Options(), runTarget_,
                        [this](bool showResult, std::exception_ptr error) {
                            CommandFinished(showResult, error);
                        });
@@ -451,12 +529,24 @@ void TMainForm::CommandFinished(bool showResult, std::exception_ptr error) {
         ShowResultWindow();
     }
     NoteStopped();
+    NoteIncomplete();
+    if (error) {
+        error = WithLogDetails(error, LogFile);
+        // The box goes when it is answered; the message area keeps what it said.
+        if (const auto message = ErrorMessage(error)) {
+            AppendMessage(*message);
+        }
+    }
     Seek.reset();
     Busy = false;
     SetBusyControls(false);
+    // The figures and the turning gauge belong to the run: a stopped or ended run has none.
+    Gauge->SetBusy(false);
+    ProgressFigures->clear();
+    ProgressFigures->hide();
     RefreshScreen(true);
     if (error) {
-        HandleException(this, WithLogDetails(error, LogFile));
+        HandleException(this, error);
     }
     if (closeWhenIdle_) {
         close();
@@ -471,33 +561,58 @@ void TMainForm::NoteStopped() {
     }
 }
 
+// A run that could not read everything says so, so its totals are not read as the whole tree's.
+void TMainForm::NoteIncomplete() {
+    if (Seek && Seek->Tally.UnreadableEntries > 0 && !incompleteNoted_) {
+        incompleteNoted_ = true;
+        AppendMessage(
+            FormatShort("%d file(s) or folder(s) could not be read; the run is incomplete",
+                        {Seek->Tally.UnreadableEntries}));
+    }
+}
+
 void TMainForm::ShowResultWindow() {
     NoteStopped();
+    NoteIncomplete();
     RefreshScreen(true);
     if (ApplicationTerminated()) {
         return; // the program is ending: the result window would close at once
     }
-    if (InfoForm != nullptr) {
-        InfoForm->close(); // one record at a time: the new run's replaces it
-    }
+    // Each run has a window of its own; an earlier one stays open until the user closes it.
     auto* form = new TInfoForm(*this, this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->SetCommand(command_);
+    // "Search — /home/ann/dos": a whole folder by its name, else the file or mask too.
+    std::string target = runTarget_;
+    const std::string wholeFolder = std::string(1, PathDelim) + "*.*";
+    if (target.size() > wholeFolder.size() && target.ends_with(wholeFolder)) {
+        target.resize(target.size() - wholeFolder.size());
+    }
+    form->setWindowTitle(CommandName(command_) + QStringLiteral(" \u2014 ") + Text(target));
     InfoForm = form;
     form->show();
+    // Over the main window like the earlier ones, a step down and right of them, so that each
+    // shows its title.
+    int earlier = 0;
+    for (const TInfoForm* other : findChildren<TInfoForm*>(Qt::FindDirectChildrenOnly)) {
+        earlier += other != form && other->isVisible() ? 1 : 0;
+    }
+    if (earlier > 0 && form->screen() != nullptr) {
+        const QRect available = form->screen()->availableGeometry();
+        QRect frame = form->frameGeometry().translated(24 * earlier, 24 * earlier);
+        frame.moveRight(std::min(frame.right(), available.right()));
+        frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+        form->move(frame.topLeft());
+    }
 }
 
 void TMainForm::SetBusyControls(bool busy) {
-    for (QToolButton* button : {EBSearchFix, EBSearchOnly, EBWideSearch, EBUndoFix, EBHelp}) {
+    // Help stays at hand during a run: reading it changes nothing the run uses.
+    for (QToolButton* button : {EBSearchFix, EBSearchOnly, EBWideSearch, EBUndoFix}) {
         button->setEnabled(!busy);
     }
     for (QAction* action : {SearchFix1, SearchOnly1, WideSearch1, UndoFix1, Option1, SetRange1}) {
         action->setEnabled(!busy);
-    }
-    Help1->setEnabled(!busy);
-    Help1->menuAction()->setEnabled(!busy);
-    for (QAction* action : Help1->actions()) {
-        action->setEnabled(!busy); // a disabled menu keeps its items' shortcuts from firing
     }
     Stop1->setEnabled(busy);
 }
@@ -512,9 +627,42 @@ void TMainForm::EBWideSearchClick() {
     RunCommandFrame(ScanCommand::WideSearch);
 }
 void TMainForm::EBUndoFixClick() {
-    if (!Busy && ConfirmUndo()) {
+    if (Busy) {
+        return;
+    }
+    SplitTypedFile();
+    if (ConfirmWholeTree() && ConfirmUndo()) {
         RunCommandFrame(ScanCommand::Undo);
     }
+}
+
+// A whole file system or the whole home folder is asked about once; a No starts nothing.
+bool TMainForm::ConfirmWholeTree() {
+    const std::string typed = EditDir->text().toStdString();
+    // As the command will read it: an empty folder field stands for the root, a relative one for
+    // a folder below the working folder.
+    const std::string folder = typed.empty() ? std::string(1, PathDelim) : ExpandPath(typed);
+    const std::string userHome =
+        setup_.UserHome.empty() ? QDir::homePath().toStdString() : setup_.UserHome;
+    const WholeTree kind = WholeTreeKind(folder, userHome);
+    if (kind == WholeTree::None || std::find(wholeTreesAgreed_.begin(), wholeTreesAgreed_.end(),
+                                             folder) != wholeTreesAgreed_.end()) {
+        return true;
+    }
+    const std::string question =
+        kind == WholeTree::FileSystemRoot
+            ? FormatShort("\"%s\" is the root of a file system: the command goes through every "
+                          "folder on it, other users' files too. Go on?",
+                          {folder})
+            : FormatShort("\"%s\" is your whole home folder: the command goes through every "
+                          "folder in it. Go on?",
+                          {folder});
+    if (questions_.MessageBox(BoxKind::Confirmation, {ModalResult::No, ModalResult::Yes},
+                              question) != ModalResult::Yes) {
+        return false;
+    }
+    wholeTreesAgreed_.push_back(folder);
+    return true;
 }
 
 // Undo rewrites every file the log names: the user sees how many changes before it starts. A log
@@ -526,7 +674,21 @@ bool TMainForm::ConfirmUndo() {
     int records = 0;
     try {
         TKRVSeek counting;
-        records = LoadFindRecs(counting, counting.Logged, LogFile);
+        LoadFindRecs(counting, counting.Logged, LogFile);
+        // Only the changes Undo would put back: those of files inside the target.
+        // The folder as the walk names the files it visits, "." and ".." resolved.
+        std::string folder = ExpandPath(EditDir->text().toStdString());
+        if (!folder.empty() && folder.back() != PathDelim) {
+            folder += PathDelim;
+        }
+        const std::string mask = EditFile->text().toStdString();
+        for (const auto& [path, record] : counting.Logged.FindRecList) {
+            const auto slash = path.rfind(PathDelim);
+            if (record && path.starts_with(FindRecKey(folder)) &&
+                MaskMatches(mask, path.substr(slash + 1))) {
+                ++records;
+            }
+        }
     } catch (...) {
         return true;
     }
@@ -609,6 +771,7 @@ void TMainForm::OptionsClick() {
     OnlyExecFiles = form.CheckOnlyExecIf->isChecked();
     BackupModified = form.CheckBackUpIf->isChecked();
     OverwriteLog = form.CheckOverWriteRecFile->isChecked();
+    SaveOptions();
 }
 
 void TMainForm::SetRangeClick() {
@@ -624,6 +787,10 @@ void TMainForm::SetRangeClick() {
 
 void TMainForm::RunInDosBoxClick() {
     TRunDosForm form(this, DeviceLineYear().value_or(StartYear));
+    // A target that names one file is the program one means to run.
+    if (const QFileInfo target(Text(ScanPath())); target.isFile()) {
+        form.EditProgram->setText(target.absoluteFilePath());
+    }
     if (form.exec() == QDialog::Accepted) {
         StartDosboxWindow(this, form.Request(), Homepath());
     }
@@ -677,7 +844,8 @@ ProgressMeter::Gauge TMainForm::GaugeNow() const {
     if (!Seek) {
         return {};
     }
-    return {GaugeTotal(*Seek), GaugeDone(*Seek), Seek->Tally.CountedFiles, Seek->Tally.FilesSearched};
+    return {GaugeTotal(*Seek), GaugeDone(*Seek), Seek->Tally.CountedFiles,
+            Seek->Tally.FilesSearched};
 }
 
 QString TMainForm::LatestStatus() const {
@@ -687,9 +855,26 @@ QString TMainForm::LatestStatus() const {
 void TMainForm::ShowStatus(const std::string& text) {
     statusText_ = text;
     if (Busy) {
-        meter_.NoteStatus(GaugeNow(), runClock_.elapsed());
+        meter_.NoteStatus(GaugeNow(), WorkingMs());
     }
     ScreenChanged();
+}
+
+// The run's time without the time its questions waited for an answer.
+std::int64_t TMainForm::WorkingMs() const {
+    const std::int64_t waiting = questionClock_.isValid() ? questionClock_.elapsed() : 0;
+    return runClock_.elapsed() - questionMs_ - waiting;
+}
+
+void TMainForm::QuestionShown(bool shown) {
+    if (shown) {
+        questionClock_.start();
+    } else if (questionClock_.isValid()) {
+        questionMs_ += questionClock_.elapsed();
+        questionClock_.invalidate();
+    }
+    dirty_ = true;
+    RefreshScreen(true); // the rate and time left go while the box waits, and come back after
 }
 
 void TMainForm::AppendMessage(const std::string& line) {
@@ -751,13 +936,29 @@ void TMainForm::ApplyPending() {
         MemoMsg->appendPlainText(fresh.join(QLatin1Char('\n')));
         linesShown_ = messages_.size();
     }
-    StatusLine->setText(Text(statusText_));
+    ShowStatusText();
     if (Busy) {
-        const QString figures = meter_.Figures(statusText_, GaugeNow(), runClock_.elapsed());
+        const ProgressMeter::Gauge gauge = GaugeNow();
+        // A rate and a time left only while the run works: not while a question waits for the
+        // user, and not once Stop was asked for.
+        const bool working = !questionClock_.isValid() && !(Seek && Seek->StopRequested());
+        const QString figures = meter_.Figures(statusText_, gauge, WorkingMs(), working);
         ProgressFigures->setText(figures);
         ProgressFigures->setVisible(!figures.isEmpty());
+        Gauge->SetBusy(gauge.TotalKb < 0 || (gauge.TotalKb == 0 && gauge.CountedFiles == 0 &&
+                                             command_ != ScanCommand::Undo));
     }
     Gauge->SetProgress(gaugeValue_);
+}
+
+// A long path is cut in its middle, where a folder's name matters least; the tool tip holds it
+// whole.
+void TMainForm::ShowStatusText() {
+    const QString full = Text(statusText_);
+    const QString shown =
+        StatusLine->fontMetrics().elidedText(full, Qt::ElideMiddle, StatusLine->width());
+    StatusLine->setText(shown);
+    StatusLine->setToolTip(shown == full ? QString() : full);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -772,10 +973,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (HelpForm != nullptr) {
         HelpForm->close();
     }
+    OpenSettings()->setValue(GeometryKey, saveGeometry()); // the next start opens here
     event->accept();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StatusLine && event->type() == QEvent::Resize) {
+        ShowStatusText();
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == ImageDir) {
             Guarded(this, [this] { ChooseDirectoryClick(); });
@@ -800,17 +1005,22 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             if (event->type() == QEvent::Drop) {
                 dropEvent(drop);
             } else {
-                drop->acceptProposedAction();
+                AcceptAsCopy(drop);
             }
             return true;
         }
     }
+    if (event->type() == QEvent::ShortcutOverride && watched == targetCompleter_->popup() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept(); // Escape closes the list of earlier targets, and stops nothing
+        return true;
+    }
     if (event->type() == QEvent::ShortcutOverride && targetField) {
-        // The commands' shortcuts win over the edit fields' own keys; Ctrl+Z stays the field's
-        // undo, so a typing slip never undoes a whole log.
+        // The commands' shortcuts win over the edit fields' own keys, where the focus starts.
+        // Ctrl+Z is Undo there too: Undo asks before it changes a file, so a slip costs a No.
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
-        for (QAction* action : {SearchFix1, SearchOnly1, WideSearch1}) {
+        for (QAction* action : {SearchFix1, SearchOnly1, WideSearch1, UndoFix1}) {
             if (action->shortcut() == pressed) {
                 event->ignore();
                 return true;
@@ -822,21 +1032,23 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
     if (DraggedPath(event->mimeData())) {
-        event->acceptProposedAction();
+        AcceptAsCopy(event);
     }
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
     if (const auto path = DraggedPath(event->mimeData())) {
         SetTarget(*path);
-        event->acceptProposedAction();
+        AcceptAsCopy(event);
     }
 }
 
 void TMainForm::SetTarget(const QString& path) {
     const QFileInfo target(path);
     if (target.isDir()) {
+        // A folder means all of it: a mask kept from an earlier file target would find nothing.
         EditDir->setText(target.absoluteFilePath());
+        EditFile->setText(QStringLiteral("*.*"));
         return;
     }
     QString folder = target.absolutePath();
@@ -855,10 +1067,63 @@ std::unique_ptr<QSettings> TMainForm::OpenSettings() const {
                                        QStringLiteral("DateWise Plus"));
 }
 
-// The folder of every command goes first into the target field's list of earlier targets.
+// A file path typed into the folder field is split as a dropped one is: its folder and its name.
+void TMainForm::SplitTypedFile() {
+    const QString typed = EditDir->text();
+    if (!typed.isEmpty() && QFileInfo(typed).isFile()) {
+        SetTarget(typed);
+    }
+}
+
+void TMainForm::LoadSettings() {
+    const std::unique_ptr<QSettings> settings = OpenSettings();
+    const auto text = [&settings](const QString& key, std::string& value) {
+        if (settings->contains(key)) {
+            value = CutShort(settings->value(key).toString().toStdString());
+        }
+    };
+    const auto flag = [&settings](const QString& key, bool& value) {
+        if (settings->contains(key)) {
+            value = settings->value(key).toBool();
+        }
+    };
+    text(OptionKeys::PatternFile, PatternFile);
+    text(OptionKeys::SearchPatternFile, SearchPatternFile);
+    text(OptionKeys::LogFile, LogFile);
+    flag(OptionKeys::OnlyExecFiles, OnlyExecFiles);
+    flag(OptionKeys::BackupModified, BackupModified);
+    flag(OptionKeys::OverwriteLog, OverwriteLog);
+    geometryRestored_ = restoreGeometry(settings->value(GeometryKey).toByteArray());
+}
+
+void TMainForm::SaveOptions() {
+    const std::unique_ptr<QSettings> settings = OpenSettings();
+    // A file left at its default is not kept: the next start finds it beside the program, also
+    // when the program has moved since.
+    const auto file = [&settings](const QString& key, const std::string& value,
+                                  const std::string& byDefault) {
+        if (value == byDefault) {
+            settings->remove(key);
+        } else {
+            settings->setValue(key, Text(value));
+        }
+    };
+    file(OptionKeys::PatternFile, PatternFile, JoinPath(Homepath(), "Pattern.KRV"));
+    file(OptionKeys::SearchPatternFile, SearchPatternFile, JoinPath(Homepath(), "Search.KRV"));
+    file(OptionKeys::LogFile, LogFile, JoinPath(WritableHomeDir(Homepath()), "KRVFind.Log"));
+    settings->setValue(OptionKeys::OnlyExecFiles, OnlyExecFiles);
+    settings->setValue(OptionKeys::BackupModified, BackupModified);
+    settings->setValue(OptionKeys::OverwriteLog, OverwriteLog);
+}
+
+// The folder of every command goes first into the target field's list of earlier targets; one
+// that does not exist is no target to offer again.
 void TMainForm::RememberTarget() {
     QStringList recent = recentTargets_->stringList();
     const QString target = EditDir->text();
+    if (!IsFolder(target)) {
+        return;
+    }
     recent.removeAll(target);
     recent.prepend(target);
     while (recent.size() > RecentTargetCount) {
@@ -872,8 +1137,15 @@ QStringList TMainForm::RecentTargets() const {
     return recentTargets_->stringList();
 }
 
+void TMainForm::ClearRecentTargets() {
+    recentTargets_->setStringList({});
+    OpenSettings()->remove(RecentTargetsKey);
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
-    CenterOnFirstShow(*this);
+    if (!geometryRestored_) {
+        CenterOnFirstShow(*this);
+    }
     QMainWindow::showEvent(event);
 }
 

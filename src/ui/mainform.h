@@ -48,7 +48,8 @@ class TMainForm : public QMainWindow, public Display {
 public:
     struct Setup {
         std::string HomeDir;      // empty: the folder that holds the program
-        std::string SettingsFile; // recent targets; empty: the user's settings
+        std::string SettingsFile; // options, window place, recent targets; empty: the user's
+        std::string UserHome;     // the first target; empty: the user's home folder
     };
 
     explicit TMainForm(Setup setup = {});
@@ -99,6 +100,7 @@ public:
     QMenu* Options1;
     QMenu* Help1;
     QAction* Printer1;
+    QAction* ClearRecent1; // forgets the earlier targets
     QAction* Exit1;
     QAction* SearchFix1;
     QAction* UndoFix1;
@@ -137,11 +139,14 @@ public:
     void ReWritePattern();
     void RegisterDevice(std::int16_t year);
 
-    // A folder becomes EditDir; a file (or a path with a mask) EditDir and EditFile. Dropped
-    // paths and the one given on the command line come here.
+    // A folder becomes EditDir with the mask "*.*"; a file (or a path with a mask) EditDir and
+    // EditFile. Dropped paths, a file path typed into EditDir and the one given on the command
+    // line come here.
     void SetTarget(const QString& path);
-    // The targets of earlier commands, latest first.
+    // The targets of earlier commands that still exist, latest first.
     QStringList RecentTargets() const;
+    void ClearRecentTargets();
+    QCompleter* TargetCompleter() const { return targetCompleter_; }
 
     // The message area, line by line, as it stands now.
     const std::vector<std::string>& MessageLines() const { return messages_; }
@@ -179,9 +184,17 @@ private:
     void CommandFinished(bool showResult, std::exception_ptr error);
     void ShowResultWindow();
     void NoteStopped();
+    void NoteIncomplete();
     bool ConfirmUndo();
+    bool ConfirmWholeTree();
+    void SplitTypedFile();
     void RememberTarget();
     std::unique_ptr<QSettings> OpenSettings() const;
+    void LoadSettings();
+    void SaveOptions();
+    void QuestionShown(bool shown);
+    void ShowStatusText();
+    std::int64_t WorkingMs() const;
     void ScreenChanged();
     void ApplyPending();
 
@@ -189,7 +202,11 @@ private:
     WindowQuestions questions_;
     bool closeWhenIdle_ = false;
     ScanCommand command_ = ScanCommand::Search;
+    std::string runTarget_; // the target the running command was started on
     bool stopNoted_ = false;
+    bool incompleteNoted_ = false;
+    std::vector<std::string> wholeTreesAgreed_; // asked once each
+    bool geometryRestored_ = false;
 
     Anchors* anchors_;
     QFrame* statusPanel_;
@@ -197,6 +214,9 @@ private:
     QCompleter* targetCompleter_;
     ProgressMeter meter_;
     QElapsedTimer runClock_;
+    // The time a question waits for its answer is no working time.
+    QElapsedTimer questionClock_;
+    std::int64_t questionMs_ = 0;
 
     std::vector<std::string> messages_;
     std::size_t linesShown_ = 0;

@@ -2,10 +2,13 @@
 
 #include "ui/anchors.h"
 #include "ui/application.h"
+#include "ui/errorbox.h"
 #include "ui/filechooser.h"
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,7 +102,7 @@ TOptionForm::TOptionForm(QWidget* parent) : TCenteredDialog(parent) {
     anchors_->Pin(LabelEditPattern, Anchors::Left | Anchors::Top);
     anchors_->Pin(LabelEditSearch, Anchors::Left | Anchors::Top);
 
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, &TOptionForm::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(SpeedButton3, &QPushButton::clicked, this, &TOptionForm::ChooseLogFileClick);
     connect(SpeedButton2, &QPushButton::clicked, this, &TOptionForm::ChoosePatternFileClick);
@@ -113,6 +116,37 @@ TOptionForm::TOptionForm(QWidget* parent) : TCenteredDialog(parent) {
     setTabOrder(CheckOverWriteRecFile, EditSearch);
     setTabOrder(EditSearch, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
+}
+
+QString LogWriteProblem(const QString& path) {
+    if (path.isEmpty()) {
+        return QStringLiteral("no file is named");
+    }
+    const QFileInfo file(path);
+    if (file.isDir()) {
+        return QStringLiteral("it is a folder");
+    }
+    const bool existed = file.exists();
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        return probe.errorString();
+    }
+    probe.close();
+    if (!existed) {
+        probe.remove();
+    }
+    return {};
+}
+
+void TOptionForm::OKBtnClick() {
+    const QString log = EditRecFile->text();
+    if (const QString problem = LogWriteProblem(log); !problem.isEmpty()) {
+        ShowErrorBox(this, "The log file " + log.toStdString() + " can not be written (" +
+                               problem.toStdString() + ")");
+        EditRecFile->setFocus();
+        return;
+    }
+    accept();
 }
 
 void TOptionForm::ChooseLogFileClick() {

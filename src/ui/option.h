@@ -15,6 +15,10 @@ namespace dw::ui {
 
 class Anchors;
 
+// Why path cannot be written as a log, or empty when it can. A file that does not exist yet is
+// tried and removed again.
+QString LogWriteProblem(const QString& path);
+
 class TOptionForm : public TCenteredDialog {
     Q_OBJECT
 public:
@@ -40,6 +44,8 @@ public:
     void ChoosePatternFileClick();
     void ChooseSearchFileClick();
     void TogglePatternRowsDblClick();
+    // Closes with OK only when the log file can be written; else the error box says why.
+    void OKBtnClick();
 
 protected:
     void ChoosePatternFile(QLineEdit* field);

@@ -64,7 +64,7 @@ void ProgressMeter::NoteStatus(const Gauge& gauge, std::int64_t elapsedMs) {
 }
 
 QString ProgressMeter::Figures(const std::string& latestStatus, const Gauge& gauge,
-                               std::int64_t elapsedMs) const {
+                               std::int64_t elapsedMs, bool working) const {
     switch (phase_) {
     case Phase::Unknown: // a walk without a count (Undo): how far it got
         return gauge.FilesStarted > 0 ? QStringLiteral("%1 file(s)").arg(gauge.FilesStarted)
@@ -84,7 +84,7 @@ QString ProgressMeter::Figures(const std::string& latestStatus, const Gauge& gau
         QStringLiteral("%1 of %2 files").arg(gauge.FilesStarted).arg(gauge.CountedFiles),
         SizeText(done) + QStringLiteral(" of ") + SizeText(total)};
     const std::int64_t ms = elapsedMs - searchStartMs_;
-    if (ms >= 500 && done > 0) {
+    if (working && ms >= 500 && done > 0) {
         const double perSecond = static_cast<double>(done) * 1000.0 / static_cast<double>(ms);
         parts.append(SizeText(static_cast<std::int64_t>(perSecond)) + QStringLiteral("/s"));
         const auto left = static_cast<std::int64_t>(static_cast<double>(total - done) / perSecond);

@@ -30,9 +30,10 @@ public:
     void Reset();
     // A status text came; cheap. Only the phase of the run is followed here.
     void NoteStatus(const Gauge& gauge, std::int64_t elapsedMs);
-    // The figures for the latest status; empty before there is anything to say.
-    QString Figures(const std::string& latestStatus, const Gauge& gauge,
-                    std::int64_t elapsedMs) const;
+    // The figures for the latest status; empty before there is anything to say. Without working
+    // (a question waits, a stop winds down) there is no rate and no time left.
+    QString Figures(const std::string& latestStatus, const Gauge& gauge, std::int64_t elapsedMs,
+                    bool working = true) const;
 
 private:
     enum class Phase { Unknown, Counting, Searching };

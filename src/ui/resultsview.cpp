@@ -1,5 +1,6 @@
 #include "ui/resultsview.h"
 
+#include "ui/dialogparts.h"
 #include "ui/errorbox.h"
 #include "ui/filechooser.h"
 #include "ui/resultsmodel.h"
@@ -11,13 +12,17 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 namespace dw::ui {
@@ -34,6 +39,29 @@ constexpr SaveChoice SaveChoices[] = {
     {"CSV (*.csv)", "csv", ExportFormat::Csv},
     {"JSON lines (*.jsonl *.json)", "jsonl", ExportFormat::JsonLines},
     {"Text report (*.txt)", "txt", ExportFormat::TextReport},
+};
+
+// The widest a column grows to fit its texts, and the least it keeps of its header.
+constexpr int MaxColumnWidth = 260;
+constexpr int MinColumnWidth = 48;
+
+// A cell whose text is cut shows it whole as its tool tip.
+class ElidedTips : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const int room = option.rect.width() - 8; // the cell's margins
+            if (!text.isEmpty() && option.fontMetrics.horizontalAdvance(text) > room) {
+                QToolTip::showText(event->globalPos(), text, view, option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
 };
 
 } // namespace
@@ -65,8 +93,14 @@ ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     Table->setTextElideMode(Qt::ElideMiddle);
     Table->verticalHeader()->hide();
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
+    Table->setItemDelegate(new ElidedTips(Table));
+    Table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     Table->horizontalHeader()->setStretchLastSection(true);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    Table->horizontalHeader()->setMinimumSectionSize(MinColumnWidth);
+    // What was done stands next to the file it was done to, before the numbers.
+    Table->horizontalHeader()->moveSection(
+        Table->horizontalHeader()->visualIndex(ResultsModel::Action), 1);
 
     auto* copy = new QAction(this);
     copy->setShortcut(QKeySequence::Copy);
@@ -109,6 +143,15 @@ ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     SelectionChanged();
     resize(minimumSizeHint().expandedTo(QSize(454, 200)));
     layout()->activate(); // the buttons have their widths before the tab is first shown
+}
+
+void ResultsView::FitColumns() {
+    QHeaderView* header = Table->horizontalHeader();
+    for (int column = 0; column < Model->columnCount(); ++column) {
+        Table->resizeColumnToContents(column);
+        header->resizeSection(
+            column, std::clamp(header->sectionSize(column), MinColumnWidth, MaxColumnWidth));
+    }
 }
 
 std::vector<ResultRow> ResultsView::ShownRows() const {
@@ -165,6 +208,9 @@ void ResultsView::SaveAs() {
     choice.Title = QStringLiteral("Save the results");
     choice.Filter = filters.join(QStringLiteral(";;"));
     choice.DefaultSuffix = QString::fromLatin1(SaveChoices[0].suffix);
+    for (const SaveChoice& saveChoice : SaveChoices) {
+        choice.FilterSuffixes.append(QString::fromLatin1(saveChoice.suffix));
+    }
     choice.ForSaving = true;
     QString chosenFilter;
     const auto chosen = ChooseFile(this, choice, &chosenFilter);
@@ -173,23 +219,68 @@ void ResultsView::SaveAs() {
     }
     // The filter left selected decides; a name typed with another known suffix overrides it.
     ExportFormat format = ExportFormat::Csv;
-    const QString suffix = QFileInfo(*chosen).suffix().toLower();
+    QString path = *chosen;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const SaveChoice* filterChoice = &SaveChoices[0];
     for (const SaveChoice& saveChoice : SaveChoices) {
         if (chosenFilter == QString::fromLatin1(saveChoice.filter)) {
-            format = saveChoice.format;
+            filterChoice = &saveChoice;
         }
     }
+    format = filterChoice->format;
+    bool knownSuffix = false;
     for (const SaveChoice& saveChoice : SaveChoices) {
-        if (suffix == QString::fromLatin1(saveChoice.suffix)) {
+        if (suffix == QString::fromLatin1(saveChoice.suffix) ||
+            (saveChoice.format == ExportFormat::JsonLines && suffix == QLatin1String("json"))) {
             format = saveChoice.format;
+            knownSuffix = true;
         }
     }
-    Save(*chosen, format);
+    if (suffix.isEmpty() && !knownSuffix) {
+        path += QLatin1Char('.') + QString::fromLatin1(filterChoice->suffix);
+    }
+    bool allRows = false;
+    if (format != ExportFormat::TextReport) {
+        const std::optional<bool> which = AskWhichRows();
+        if (!which) {
+            return;
+        }
+        allRows = *which;
+    }
+    Save(path, format, allRows);
 }
 
-bool ResultsView::Save(const QString& path, ExportFormat format) {
+std::optional<bool> ResultsView::AskWhichRows() {
+    const int all = Model->rowCount();
+    const int shown = Shown->rowCount();
+    if (Filter->text().isEmpty() || shown == all) {
+        return false; // the shown rows are all rows
+    }
+    TCenteredMessageBox box(QMessageBox::Question, QStringLiteral("Save the results"),
+                            QStringLiteral("The filter shows %1 of the %2 rows. Save all rows or "
+                                           "only the shown ones?")
+                                .arg(shown)
+                                .arg(all),
+                            QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("SaveRowsBox"));
+    QPushButton* allButton = box.addButton(QStringLiteral("&All rows"), QMessageBox::AcceptRole);
+    QPushButton* shownButton =
+        box.addButton(QStringLiteral("&Shown rows"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(shownButton);
+    box.exec();
+    if (box.clickedButton() == allButton) {
+        return true;
+    }
+    if (box.clickedButton() == shownButton) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+bool ResultsView::Save(const QString& path, ExportFormat format, bool allRows) {
     QString error;
-    if (SaveResults(path, format, ShownRows(), Messages, error)) {
+    if (SaveResults(path, format, allRows ? Model->Rows() : ShownRows(), Messages, error)) {
         return true;
     }
     ShowErrorBox(this, "File " + path.toStdString() + " Write Error: " + error.toStdString());
@@ -201,7 +292,11 @@ void ResultsView::OpenContainingFolder() {
     if (selected.empty()) {
         return;
     }
-    OpenFolder(QFileInfo(QString::fromStdString(selected.front().Path)).absolutePath());
+    const QString folder = QFileInfo(QString::fromStdString(selected.front().Path)).absolutePath();
+    if (!OpenFolder(folder)) {
+        ShowErrorBox(this, "Can not open the folder " + folder.toStdString() +
+                               ": no program to show folders is set up");
+    }
 }
 
 void ResultsView::SelectionChanged() {

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,14 +46,20 @@ public:
     void CopySelected();
     void SaveAs();
     void OpenContainingFolder();
-    // Writes the shown rows; errors are shown in the error box with the file and the reason.
-    bool Save(const QString& path, ExportFormat format);
+    // Writes the shown rows, or all of them; errors are shown in the error box with the file and
+    // the reason.
+    bool Save(const QString& path, ExportFormat format, bool allRows = false);
+    // Each column as wide as its texts, within limits; long texts are cut in the middle and shown
+    // whole in their tool tip.
+    void FitColumns();
 
     // Opens a folder; the program replaces it in tests.
     std::function<bool(const QString& folder)> OpenFolder;
 
 private:
     void SelectionChanged();
+    // With a filter set: whether to save all rows (true) or the shown ones; none for Cancel.
+    std::optional<bool> AskWhichRows();
 };
 
 } // namespace dw::ui

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -52,7 +53,12 @@ TRunDosForm::TRunDosForm(QWidget* parent, std::int16_t windowYear) : TCenteredDi
     buttons->addWidget(CancelBtn);
 
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("&Program:"), programRow);
+    // A row of a field and a button has no buddy of its own: the label is given its field, so
+    // that it shows "Program:" with its mnemonic instead of the "&".
+    auto* programLabel = new QLabel(QStringLiteral("&Program:"), this);
+    programLabel->setObjectName(QStringLiteral("LabelProgram"));
+    programLabel->setBuddy(EditProgram);
+    form->addRow(programLabel, programRow);
     form->addRow(CheckDate, EditDate);
     form->addRow(QStringLiteral("&Window from:"), EditWindow);
     form->addRow(buttons);

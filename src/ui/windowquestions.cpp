@@ -1,5 +1,6 @@
 #include "ui/windowquestions.h"
 
+#include "platform/format.h"
 #include "ui/application.h"
 #include "ui/dialogparts.h"
 #include "ui/infobox.h"
@@ -86,7 +87,7 @@ ModalResult WindowQuestions::MessageBox(BoxKind kind, const std::vector<ModalRes
             box.setDefaultButton(look.standard);
         }
     }
-    box.exec();
+    Asked([&box] { return ResultOf(box.exec()); });
     const QAbstractButton* pressed = box.clickedButton();
     for (const ButtonLook& look : ButtonLooks) {
         if ((shown & look.standard) && pressed == box.button(look.standard)) {
@@ -102,7 +103,15 @@ ModalResult WindowQuestions::AskModifyBox(const std::string& question,
         return ModalResult::None;
     }
     refresh_(true);
-    return TInfoBoxForm::Ask(owner_, QString::fromStdString(question), ToModifyDetails(details));
+    // The box names the instance by its file offset, the number its details and the instances
+    // table give, not by the start of the context before it.
+    const std::string asked =
+        details.Path.empty() ? question
+                             : Format("Found in file %s at position %d,Do you want to modify now?",
+                                      {details.Path, details.MatchOffset});
+    return Asked([&] {
+        return TInfoBoxForm::Ask(owner_, QString::fromStdString(asked), ToModifyDetails(details));
+    });
 }
 
 ModalResult WindowQuestions::AskInUseBox(const std::string& label) {
@@ -110,7 +119,22 @@ ModalResult WindowQuestions::AskInUseBox(const std::string& label) {
         return ModalResult::None;
     }
     refresh_(true);
-    return TModAskBox::Ask(owner_, QString::fromStdString(label));
+    return Asked([&] { return TModAskBox::Ask(owner_, QString::fromStdString(label)); });
+}
+
+ModalResult WindowQuestions::Asked(const std::function<ModalResult()>& ask) {
+    if (shown_) {
+        shown_(true);
+    }
+    struct Answered {
+        const std::function<void(bool)>& shown;
+        ~Answered() {
+            if (shown) {
+                shown(false);
+            }
+        }
+    } answered{shown_};
+    return ask();
 }
 
 void WindowQuestions::ProcessMessages() {

@@ -24,9 +24,16 @@ public:
     // little work the window does on its own thread, where the engine's clock paces the calls.
     void ProcessMessages() override;
 
+    // Told when a box opens (true) and when it has been answered (false).
+    void OnQuestion(std::function<void(bool shown)> shown) { shown_ = std::move(shown); }
+
 private:
+    // Runs ask between the two calls of shown_.
+    ModalResult Asked(const std::function<ModalResult()>& ask);
+
     QWidget* owner_;
     std::function<void(bool)> refresh_;
+    std::function<void(bool)> shown_;
 };
 
 } // namespace dw::ui

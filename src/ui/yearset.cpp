@@ -1,11 +1,12 @@
 #include "ui/yearset.h"
 
-#include "ui/anchors.h"
-#include "ui/application.h"
-#include "ui/errorbox.h"
+#include "commands/devicereg.h"
 #include "platform/convert.h"
 #include "platform/exceptions.h"
 #include "run/output.h"
+#include "ui/anchors.h"
+#include "ui/application.h"
+#include "ui/errorbox.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -118,11 +119,15 @@ void TYearSetForm::EditEndYearChange() {
 
 void TYearSetForm::OKBtnClick() {
     const int year = StrToInt(EditStartYear->text());
-    if (year >= 100 && year <= 9899) {
+    if (year >= FirstServedStartYear && year <= LastServedStartYear) {
         accept();
         return;
     }
-    RaiseUserError("%s Start year must between 100-9900", "");
+    // The driver itself takes any year from 100 to 9899, but only these give a window in which
+    // the dates of a DOS machine come out right.
+    RaiseUserError("The start year must be from %d to %d: the 100 years must hold 1980, where the "
+                   "DOS clock begins, and 2000",
+                   int{FirstServedStartYear}, int{LastServedStartYear});
 }
 
 } // namespace dw::ui

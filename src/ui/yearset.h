@@ -25,7 +25,7 @@ public:
 
     void EditStartYearChange();
     void EditEndYearChange();
-    void OKBtnClick(); // closes with OK only for a start year from 100 to 9899
+    void OKBtnClick(); // closes with OK only for a start year the driver serves well
 };
 
 // The platform's integer conversion: EConvertError "'%s' is not a valid integer value".

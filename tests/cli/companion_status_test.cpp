@@ -58,7 +58,8 @@ TEST_F(CompanionTest, AFileThatCannotBeReadMakesTheRunIncomplete) {
     const ProgramRun run = Companion({"search", tree.Path()});
     ::unsetenv("DATEWISE_TEST_UNREADABLE");
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.out.find("1 File(s) Searched 0 instance(s) found in 0 File(s)\n"),
+    // A file that could not be opened was not searched: the total says so.
+    EXPECT_NE(run.out.find("0 File(s) Searched 0 instance(s) found in 0 File(s)\n"),
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.err, "datewise-cli: 1 file(s) could not be read; the run is incomplete\n");

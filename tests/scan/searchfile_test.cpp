@@ -200,12 +200,13 @@ TEST_F(SearchFile, ReadErrorEndsTheFileWithoutWriting) {
     EXPECT_EQ(display.Instances[0].Reason, "unreadable code");
 }
 
-TEST_F(SearchFile, FileThatCannotBeOpenedIsCountedAndSkipped) {
+TEST_F(SearchFile, FileThatCannotBeOpenedIsReportedAndNotCountedAsSearched) {
     LoadPatterns(SubPatterns);
     FileInfo entry;
     entry.Size = 100;
     EXPECT_EQ(seek.SearchFile(dir / "GONE.COM", entry), 0);
-    EXPECT_EQ(seek.Tally.FilesSearched, 1);
+    EXPECT_EQ(seek.Tally.FilesSearched, 0);
+    EXPECT_EQ(seek.Tally.UnreadableEntries, 1);
     EXPECT_EQ(display.Messages, (std::vector<std::string>{"File \"" + dir / "GONE.COM" +
                                                           "\" can not be read: No such file or "
                                                           "directory"}));

@@ -189,15 +189,17 @@ private slots:
         bool checked = false;
         DuringTheRun([&] {
             QVERIFY(form.Busy);
-            for (QToolButton* b : {form.EBSearchFix, form.EBSearchOnly, form.EBWideSearch,
-                                   form.EBUndoFix, form.EBHelp}) {
+            for (QToolButton* b :
+                 {form.EBSearchFix, form.EBSearchOnly, form.EBWideSearch, form.EBUndoFix}) {
                 QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
             }
             for (QAction* a : {form.SearchFix1, form.SearchOnly1, form.WideSearch1, form.UndoFix1,
-                               form.Option1, form.SetRange1, form.Content1, form.About1}) {
+                               form.Option1, form.SetRange1}) {
                 QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
             }
-            QVERIFY(!form.Help1->isEnabled());
+            // Help stays at hand during a run.
+            QVERIFY(form.EBHelp->isEnabled() && form.Help1->isEnabled() &&
+                    form.Content1->isEnabled() && form.About1->isEnabled());
             QVERIFY(form.Stop1->isEnabled());
             QVERIFY(form.EBStop->isEnabled());
             QVERIFY(form.Printer1->isEnabled() && form.Exit1->isEnabled());
@@ -232,15 +234,11 @@ private slots:
         AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).first().startsWith("Search Y2K without Fix"));
-        // Ctrl+Z in a target field undoes the typing there, never the log.
-        const QString target = form.EditDir->text();
-        QTest::keyClicks(form.EditDir, "X");
-        QTest::keyClick(form.EditDir, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(form.EditDir->text(), target);
-        QVERIFY(Lines(form).first().startsWith("Search Y2K without Fix"));
+        // Ctrl+Z is Undo also in the target field, where the focus starts.
         QApplication::setActiveWindow(&form);
         answerer.Press("InfoForm", "&OK");
-        QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+        form.EditDir->setFocus();
+        QTest::keyClick(form.EditDir, Qt::Key_Z, Qt::ControlModifier);
         AwaitIdle(form);
         QVERIFY2(answerer.AllAnswered(), qPrintable(Report(answerer)));
         QVERIFY(Lines(form).first().startsWith("Undo Orvane DateWise"));
@@ -345,7 +343,11 @@ private slots:
         QCOMPARE(box.caption, QStringLiteral("Orvane DateWise Plus"));
         QCOMPARE(box.text, QString::fromStdString("Pattern File \"" + form.PatternFile +
                                                   "\" is Not Found ."));
-        QCOMPARE(Lines(form).size(), 2); // first line and count line stay
+        // First line and count line stay, and the error keeps a line of its own.
+        QCOMPARE(Lines(form),
+                 (QStringList{Lines(form)[0], Lines(form)[1],
+                              "Pattern File \"" + QString::fromStdString(form.PatternFile) +
+                                  "\" is Not Found "}));
         QVERIFY(!form.Busy && form.Seek == nullptr && form.EBSearchFix->isEnabled());
         QVERIFY(!std::filesystem::exists(form.LogFile)); // no output file was opened
     }
@@ -482,7 +484,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::newRow("folder") << "TOOLS"
                                 << "TOOLS"
-                                << "*.EXE";
+                                << "*.*"; // the mask of an earlier file target would find nothing
         QTest::newRow("file") << "TOOLS/CALENDAR.EXE"
                               << "TOOLS/"
                               << "CALENDAR.EXE";
@@ -498,11 +500,16 @@ private slots:
         const QString tree = QString::fromStdString(fixture.tree.Path()) + "/";
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(tree + dropped)});
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // A file manager offers a move first; the drop takes a copy, which leaves the file be.
+        const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction | Qt::LinkAction;
+        QDragEnterEvent enter(QPoint(5, 5), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.EditDir, &enter);
         QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(5, 5), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(form.EditDir, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
         QCOMPARE(form.EditDir->text(), tree + dir);
         QCOMPARE(form.EditFile->text(), file);
         QVERIFY(!form.EditDir->text().contains("file:"));

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -95,9 +96,9 @@ private slots:
                     QVERIFY2(!row->isHidden(), qPrintable(row->objectName()));
                 }
             }
-            options->EditPattern->setText("/srv/P.KRV");
+            options->EditPattern->setText(QString::fromStdString(longName));
             options->EditSearch->setText("/srv/S.KRV");
-            options->EditRecFile->setText(QString::fromStdString(longName));
+            options->EditRecFile->setText(QString::fromStdString(fixture.tree / "KRVFind.Log"));
             options->CheckOnlyExecIf->setChecked(false);
             options->CheckBackUpIf->setChecked(false);
             options->CheckOverWriteRecFile->setChecked(true);
@@ -106,9 +107,10 @@ private slots:
         form.Option1->trigger();
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
-        QCOMPARE(form.PatternFile, std::string("/srv/P.KRV"));
+        QCOMPARE(form.PatternFile, longName.substr(0, 255)); // taken as typed, cut to 255
         QCOMPARE(form.SearchPatternFile, std::string("/srv/S.KRV"));
-        QCOMPARE(form.LogFile, longName.substr(0, 255)); // taken as typed, cut to 255
+        QCOMPARE(form.LogFile, fixture.tree / "KRVFind.Log");
+        QVERIFY(!std::filesystem::exists(form.LogFile)); // tried, and not left behind
         QVERIFY(!form.OnlyExecFiles && !form.BackupModified && form.OverwriteLog);
     }
 
@@ -267,17 +269,24 @@ private slots:
         QCOMPARE(years.EditEndYear->text(), QStringLiteral("2049"));
     }
 
-    void okAcceptsOnlyStartYearsFrom100To9899_data() {
+    // The window must hold 1980, where the DOS clock begins, and 2000: a window of 1799 or 2100
+    // would be written into CONFIG.SYS and give every DOS date a wrong century.
+    void okAcceptsOnlyStartYearsTheDriverServes_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("error");
-        QTest::newRow("99") << "99" << false << " Start year must between 100-9900.";
-        QTest::newRow("100") << "100" << true << "";
-        QTest::newRow("9899") << "9899" << true << "";
-        QTest::newRow("9900") << "9900" << false << " Start year must between 100-9900.";
+        const QString refused = "The start year must be from 1901 to 1980: the 100 years must "
+                                "hold 1980, where the DOS clock begins, and 2000.";
+        QTest::newRow("1799") << "1799" << false << refused;
+        QTest::newRow("1900") << "1900" << false << refused;
+        QTest::newRow("1901") << "1901" << true << "";
+        QTest::newRow("1950") << "1950" << true << "";
+        QTest::newRow("1980") << "1980" << true << "";
+        QTest::newRow("1981") << "1981" << false << refused;
+        QTest::newRow("2100") << "2100" << false << refused;
         QTest::newRow("empty") << "" << false << "'' is not a valid integer value.";
     }
-    void okAcceptsOnlyStartYearsFrom100To9899() {
+    void okAcceptsOnlyStartYearsTheDriverServes() {
         QFETCH(QString, start);
         QFETCH(bool, accepted);
         QFETCH(QString, error);
@@ -329,14 +338,14 @@ private slots:
     }
 
     void setRangeCancelTouchesNothingAndAnUnchangedOkStillWrites() {
-        const std::string before = "DEVICE=C:\\OLD\\KORVA.SYS 1900\r\n";
+        const std::string before = "DEVICE=C:\\OLD\\KORVA.SYS 1930\r\n";
         WindowFixture fixture(before);
         WriteBytes(fixture.drive / "OLD/KORVA.SYS", ShippedDriver);
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         answerer.Expect("YearSetForm", [](QWidget* dialog) {
             auto* years = static_cast<ui::TYearSetForm*>(dialog);
-            Type(years->EditStartYear, "2001");
+            Type(years->EditStartYear, "1970");
             years->CancelBtn->click();
         });
         form.SetRangeClick();
@@ -348,8 +357,8 @@ private slots:
         form.SetRangeClick();
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
-        QCOMPARE(form.StartYear, std::int16_t{1900});
-        QCOMPARE(ReadBytes(ConfigSysPath()), std::string("DEVICE=C:\\KORVA.SYS 1900\r\n"));
+        QCOMPARE(form.StartYear, std::int16_t{1930});
+        QCOMPARE(ReadBytes(ConfigSysPath()), std::string("DEVICE=C:\\KORVA.SYS 1930\r\n"));
     }
 
     void setRangeAfterAFailedStartUpShowsTheRebootNotice() {
@@ -520,14 +529,14 @@ private slots:
         const std::string before = ReadBytes(ConfigSysPath());
         answerer.Expect("YearSetForm", [](QWidget* dialog) {
             auto* years = static_cast<ui::TYearSetForm*>(dialog);
-            Type(years->EditEndYear, "2100");
+            Type(years->EditEndYear, "2069");
             years->OKBtn->click();
         });
         answerer.Press("ErrorBox", "OK");
         form.SetRange1->trigger();
         QVERIFY2(answerer.AllAnswered() && answerer.Unexpected.empty(),
                  qPrintable(Report(answerer)));
-        QCOMPARE(form.StartYear, std::int16_t{2001});
+        QCOMPARE(form.StartYear, std::int16_t{1970});
         QCOMPARE(ReadBytes(ConfigSysPath()), before);
     }
     void theQuestionBoxShowsWhatWouldChange() {
@@ -543,8 +552,8 @@ private slots:
         answerer.Expect("InfoBoxForm", [&shown](QWidget* dialog) {
             auto* box = static_cast<ui::TInfoBoxForm*>(dialog);
             shown = box->LabelDetails->text();
-            QVERIFY(box->LabelDetails->geometry().top() > box->BtnYes->geometry().bottom());
-            QVERIFY(dialog->rect().contains(box->LabelDetails->geometry()));
+            QVERIFY(box->DetailsArea->geometry().top() > box->BtnYes->geometry().bottom());
+            QVERIFY(dialog->rect().contains(box->DetailsArea->geometry()));
             box->BtnNo->click();
         });
         const QString question =
@@ -558,7 +567,7 @@ private slots:
 
         ui::TInfoBoxForm plain; // without details the box is as designed
         plain.SetDetails({});
-        QVERIFY(plain.LabelDetails->isHidden());
+        QVERIFY(plain.DetailsArea->isHidden());
         QCOMPARE(plain.size(), QSize(366, 148));
     }
 

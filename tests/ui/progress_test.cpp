@@ -96,7 +96,9 @@ private slots:
         QVERIFY2(figuresAtStop.contains(
                      QRegularExpression("^\\d+ of 200 files, [0-9.]+ [MG]B of 12.50 GB")),
                  qPrintable(figuresAtStop));
-        QVERIFY(form.ProgressFigures->isVisible());
+        // The rate and the time left of the stopped run do not stay behind.
+        QVERIFY(!form.ProgressFigures->isVisible() && form.ProgressFigures->text().isEmpty());
+        QVERIFY(!form.Gauge->Busy());
         QVERIFY(ui::InfoForm != nullptr); // the totals and the result window still come
         ui::InfoForm->close();
     }

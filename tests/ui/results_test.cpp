@@ -277,14 +277,23 @@ private slots:
         ui::InfoForm->resize(900, 700);
         QVERIFY(ui::InfoForm->Views->width() > 850 && ui::InfoForm->Views->height() > 600);
         QVERIFY(ui::InfoForm->BtnOk->geometry().top() > ui::InfoForm->Views->geometry().bottom());
-        // A second run replaces it.
+        // A second run opens a window of its own and keeps the first, each titled with its
+        // command and target.
         QPointer<ui::TInfoForm> first = ui::InfoForm;
-        form.EBSearchOnlyClick();
+        form.EditFile->setText("A.EXE");
+        form.EBWideSearchClick();
         AwaitIdle(form);
-        QVERIFY(ui::InfoForm != first.data());
-        QTRY_VERIFY(first.isNull());
+        QVERIFY(ui::InfoForm != nullptr && ui::InfoForm != first.data());
+        QTest::qWait(50);
+        QVERIFY(!first.isNull() && first->isVisible());
+        const QString tree = QString::fromStdString(fixture.tree.Path());
+        QCOMPARE(first->windowTitle(), QString::fromUtf8("Search \u2014 ") + tree);
+        QCOMPARE(ui::InfoForm->windowTitle(),
+                 QString::fromUtf8("Wide Search \u2014 ") + tree + "/A.EXE");
         ui::InfoForm->close();
         QVERIFY(ui::InfoForm == nullptr);
+        first->close();
+        QTRY_VERIFY(first.isNull());
     }
 };
 

@@ -1,9 +1,13 @@
-// Takes pictures of the windows for a look at them: the main window and the result window after
-// a Search, a Wide Search, a Fix answered Yes, No and No all, and its Undo, over a small tree;
-// then every dialog. Usage: datewise_screenshots OUTPUT_FOLDER [TREE] (run under xvfb-run
-// or with QT_QPA_PLATFORM=offscreen). With TREE, the Search runs over it with the shipped
-// patterns; without, over a small made-up tree.
+// Takes pictures of the windows for a look at them: the main window as it starts and the question
+// before a Search of the whole home folder, the main window and the result window after a Search,
+// a Wide Search beside it, a Fix answered Yes, No and No all (the main window while a question
+// waits), its Undo, over a small tree; then every dialog, the refusals of Set Range and Options,
+// and the help window over the main window. Usage: datewise_screenshots OUTPUT_FOLDER [TREE [HOME]]
+// (run under xvfb-run or with QT_QPA_PLATFORM=offscreen). With TREE, the commands run over it with
+// the shipped patterns; without, over a small made-up tree. HOME stands for the user's home folder,
+// the first target.
 
+#include "support/dosimage.h"
 #include "ui/about.h"
 #include "ui/helpform.h"
 #include "ui/infobox.h"
@@ -19,6 +23,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
@@ -83,8 +89,8 @@ void PictureResult(const QString& name, bool all) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: datewise_screenshots OUTPUT_FOLDER [TREE]\n";
+    if (argc < 2 || argc > 4) {
+        std::cerr << "usage: datewise_screenshots OUTPUT_FOLDER [TREE [HOME]]\n";
         return 2;
     }
     outputFolder = QString::fromLocal8Bit(argv[1]);
@@ -92,24 +98,39 @@ int main(int argc, char** argv) {
 
     WindowFixture fixture;
     for (const char* name : {"EDITOR.EXE", "PAYROLL.EXE", "REPORT.DLL", "SETUP.COM"}) {
-        WriteBytes(fixture.tree / name, ProgramBytes(200000, {1000, 90000}));
+        WriteBytes(fixture.tree / name, MzProgram(ProgramBytes(200000, {1000, 90000})));
     }
-    WriteBytes(fixture.tree / "TOOLS/CALENDAR.EXE", ProgramBytes(600000, {4000}));
+    WriteBytes(fixture.tree / "TOOLS/CALENDAR.EXE", MzProgram(ProgramBytes(600000, {4000})));
     WriteBytes(fixture.tree / "README.TXT", ProgramBytes(3000, {10}));
+    WriteBytes(fixture.userHome / "GAMES/OLDGAME.EXE", ProgramBytes(2000));
+    if (argc == 4) {
+        fixture.userHomePath = argv[3];
+    }
+    // The tree the pictures name.
+    const std::string tree = argc >= 3 ? std::string(argv[2]) : fixture.tree.Path();
     {
         ModalAnswerer starting; // gone before the Fix: it would close the questions unanswered
-        fixture.Open(starting);
+        fixture.Start(starting);
+        fixture.form->show();
+        QTest::qWait(100);
+        Save(*fixture.form, "mainwindow-start");
+        // The first click over the whole home folder asks first.
+        starting.Expect(QStringLiteral("MessageBox"), [](QWidget* box) {
+            Save(*box, "wholetree-question");
+            ButtonOf(box, QStringLiteral("&No"))->click();
+        });
+        fixture.form->EBSearchOnlyClick();
         starting.AllAnswered();
+        fixture.form->EditDir->setText(QString::fromStdString(tree));
     }
     ui::TMainForm& form = *fixture.form;
-    if (argc == 3) {
+    if (argc >= 3) {
         // The sources too: the patterns' meanings are read from their comments.
         for (const char* name : {"Pattern.KRV", "Pattern.Sav", "Search.KRV", "Search.Sav"}) {
             std::filesystem::copy_file(std::string(DATEWISE_BIN_DIR) + "/" + name,
                                        fixture.home / name,
                                        std::filesystem::copy_options::overwrite_existing);
         }
-        form.EditDir->setText(QString::fromLocal8Bit(argv[2]));
     }
     form.EBSearchOnlyClick();
     AwaitIdle(form);
@@ -120,19 +141,37 @@ int main(int argc, char** argv) {
     QTest::qWait(100);
     Save(form, "mainwindow-enlarged");
     form.resize(506, 342);
-    PictureResult("resultwindow", true);
-
+    QTest::qWait(50);
+    if (ui::InfoForm != nullptr) {
+        Save(*ui::InfoForm, "resultwindow");
+        ui::InfoForm->showMaximized();
+        ui::InfoForm->Views->setCurrentWidget(ui::InfoForm->Results);
+        QTest::qWait(100);
+        Save(*ui::InfoForm, "resultwindow-instances-maximised");
+        ui::InfoForm->showNormal();
+        ui::InfoForm->Views->setCurrentIndex(0);
+        QTest::qWait(50);
+    }
+    // A second command keeps the first one's window.
+    QPointer<ui::TInfoForm> searchWindow = ui::InfoForm;
     form.EBWideSearchClick();
     AwaitIdle(form);
+    QTest::qWait(100);
+    SaveScreen("screen-two-result-windows");
     PictureResult("resultwindow-widesearch", false);
+    ui::InfoForm = searchWindow.data();
+    PictureResult("resultwindow", true);
 
     {
         // A Fix as a user answers it: the first question pictured, then Yes, No and No all.
         ModalAnswerer fixing;
         fixing
             .Expect(QStringLiteral("InfoBoxForm"),
-                    [](QWidget* box) {
+                    [&form](QWidget* box) {
                         Save(*box, "confirmation-fix");
+                        QTest::qWait(700);
+                        form.RefreshScreen(true);
+                        Save(form, "mainwindow-during-question");
                         ButtonOf(box, QStringLiteral("&Yes"))->click();
                     })
             .Press(QStringLiteral("InfoBoxForm"), QStringLiteral("&No"))
@@ -172,10 +211,35 @@ int main(int argc, char** argv) {
     options.hide();
     ui::TYearSetForm years;
     Picture(years, "setrange");
+    {
+        ModalAnswerer refusing;
+        refusing.Expect(QStringLiteral("ErrorBox"), [](QWidget* box) {
+            Save(*box, "setrange-refused");
+            ButtonOf(box, QStringLiteral("OK"))->click();
+        });
+        years.EditEndYear->setText(QStringLiteral("2199"));
+        years.show();
+        years.OKBtn->click();
+        refusing.AllAnswered();
+        years.hide();
+    }
+    {
+        ModalAnswerer refusing;
+        refusing.Expect(QStringLiteral("ErrorBox"), [](QWidget* box) {
+            Save(*box, "options-log-refused");
+            ButtonOf(box, QStringLiteral("OK"))->click();
+        });
+        ui::TOptionForm badLog;
+        badLog.EditRecFile->setText(QString::fromStdString(tree + "/gone/KRVFind.Log"));
+        badLog.show();
+        badLog.OKBtn->click();
+        refusing.AllAnswered();
+    }
     ui::TRunDosForm dos(nullptr, 1950);
+    dos.EditProgram->setText(QString::fromStdString(tree + "/TOOLS/CALENDAR.EXE"));
     Picture(dos, "rundos");
     ui::TInfoBoxForm confirm;
-    confirm.SetQuestion(QString::fromStdString("Found in file " + fixture.tree / "PAYROLL.EXE" +
+    confirm.SetQuestion(QString::fromStdString("Found in file " + tree + "/PAYROLL.EXE" +
                                                " at position 968,Do you want to modify now?"));
     Picture(confirm, "confirmation");
     ui::TInfoBoxForm detailed;
@@ -189,12 +253,19 @@ int main(int argc, char** argv) {
     Save(detailed, "confirmation-enlarged");
     detailed.hide();
     ui::TModAskBox inUse;
-    inUse.SetLabel(QString::fromStdString("file \"" + fixture.tree / "EDITOR.EXE" + "\" "));
+    inUse.SetLabel(QString::fromStdString("file \"" + tree + "/EDITOR.EXE" + "\" "));
     Picture(inUse, "inuse");
     ui::THelpForm help;
     help.Browser->setSource(QUrl::fromLocalFile(QString::fromLocal8Bit(DATEWISE_HELP_SOURCE)),
                             QTextDocument::HtmlResource);
     Picture(help, "help");
+    // From the main window, where the program opens it: over it and inside the screen.
+    std::filesystem::copy_file(DATEWISE_HELP_SOURCE, fixture.home / "ZENTARO.HLP",
+                               std::filesystem::copy_options::overwrite_existing);
+    form.HelpContentsClick();
+    QTest::qWait(200);
+    SaveScreen("screen-help");
+    form.HelpForm->close();
     std::cout << "pictures in " << outputFolder.toStdString() << "\n";
     return 0;
 }

@@ -35,6 +35,8 @@ private slots:
             lines.contains(QStringLiteral("StartupWMClass=") + QApplication::applicationName()));
         QCOMPARE(QGuiApplication::desktopFileName() + QStringLiteral(".desktop"),
                  QFileInfo(entry).fileName());
+        // Files opened with the program reach it as its target.
+        QVERIFY(lines.contains(QStringLiteral("Exec=datewise %F")));
     }
 
     void missingLineAnsweredYesWritesItShowsTheNoticeAndEnds() {
@@ -119,9 +121,10 @@ private slots:
 
         const std::string home = fixture.home.Path();
         QCOMPARE(form.HomeDir, home);
-        QCOMPARE(form.EditDir->text(), QStringLiteral("/")); // a home without a drive letter
+        // The user's own folder, never the root of the whole system.
+        QCOMPARE(form.EditDir->text().toStdString(), fixture.userHome.Path());
         QCOMPARE(form.EditFile->text(), QStringLiteral("*.*"));
-        QCOMPARE(form.ScanPath(), std::string("/*.*"));
+        QCOMPARE(form.ScanPath(), fixture.userHome / "*.*");
         QCOMPARE(form.PatternFile, home + "/Pattern.KRV");
         QCOMPARE(form.SearchPatternFile, home + "/Search.KRV");
         QCOMPARE(form.LogFile, home + "/KRVFind.Log");
@@ -133,7 +136,7 @@ private slots:
         QVERIFY(form.Stop1->isEnabled()); // as designed, until the first command
         form.Stop1->trigger();            // and does nothing while no command runs
         QVERIFY(!form.Seek);
-        QCOMPARE(form.StatusLine->text(), QStringLiteral("StatusLine"));
+        QVERIFY(form.StatusLine->text().isEmpty()); // no placeholder that reads as a status
         for (QPushButton* hidden : {form.BtnWritePattern, form.Button3, form.BtnTest}) {
             QVERIFY(hidden->isHidden());
         }

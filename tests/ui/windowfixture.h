@@ -6,13 +6,14 @@
 
 #include "commands/devicereg.h"
 #include "commands/drivec.h"
-#include "ui/application.h"
-#include "ui/mainform.h"
 #include "modalanswerer.h"
 #include "platform/datedevice.h"
 #include "support/tempdir.h"
+#include "ui/application.h"
+#include "ui/mainform.h"
 
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,11 +55,16 @@ public:
     TempDir home;
     TempDir drive;
     TempDir tree;
+    TempDir userHome;         // the user's home folder, the first target
+    std::string userHomePath; // instead of userHome, where set
     std::vector<int> sessionEnds;
     bool refuseSessionEnd = true;
 
     explicit WindowFixture(std::optional<std::string> config = DeviceLine(1950) + "\r\n") {
         ui::ResetApplicationTermination();
+        // Whatever a window keeps goes to the test's own settings file; should anything still
+        // reach the user's settings, test mode puts it elsewhere.
+        QStandardPaths::setTestModeEnabled(true);
         SetDriveCDir(drive.Path());
         // The shipped driver and loader beside the program; an earlier registration put the
         // driver into drive C: with its line.
@@ -92,7 +98,8 @@ public:
         answerer.ExpectFirst(QStringLiteral("SplashForm"),
                              [](QWidget* splash) { QTest::keyClick(splash, Qt::Key_Space); });
         form = std::make_unique<ui::TMainForm>(
-            ui::TMainForm::Setup{home.Path(), home / "settings.ini"});
+            ui::TMainForm::Setup{home.Path(), home / "settings.ini",
+                                 userHomePath.empty() ? userHome.Path() : userHomePath});
         form->FormCreate();
         return *form;
     }

@@ -26,6 +26,19 @@ dw_add_qtest(ui_results_test results_test.cpp)
 dw_add_qtest(ui_layout_test layout_test.cpp)
 dw_add_qtest(ui_progress_test progress_test.cpp)
 dw_add_qtest(ui_logview_test logview_test.cpp)
+dw_add_qtest(ui_safestart_test safestart_test.cpp)
+dw_add_qtest(ui_windowplace_test windowplace_test.cpp)
+
+# The program answers --help and --version on its own, without a window or a display.
+add_test(NAME ui_program_help COMMAND datewise --help)
+set_tests_properties(ui_program_help PROPERTIES LABELS gui ENVIRONMENT "QT_QPA_PLATFORM=none"
+    PASS_REGULAR_EXPRESSION "^Usage: datewise \\[FILE\\|FOLDER\\]\\.\\.\\.\n.*--version")
+add_test(NAME ui_program_version COMMAND datewise --version)
+set_tests_properties(ui_program_version PROPERTIES LABELS gui ENVIRONMENT "QT_QPA_PLATFORM=none"
+    PASS_REGULAR_EXPRESSION "^datewise \\(Orvane DateWise Plus\\) [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+add_test(NAME ui_program_unknown_option COMMAND datewise --frobnicate)
+set_tests_properties(ui_program_unknown_option PROPERTIES LABELS gui
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" WILL_FAIL TRUE)
 
 # Once more as on a machine that has only the regular faces of the design font.
 if(UNIX AND NOT APPLE)
