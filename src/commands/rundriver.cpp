@@ -2,10 +2,10 @@
 
 #include "commands/paths.h"
 #include "fix/provenancepolicy.h"
+#include "commands/undo.h"
 #include "log/attrjournal.h"
 #include "log/journal.h"
 #include "log/logfile.h"
-#include "commands/undo.h"
 #include "pattern/patternnotes.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -15,6 +15,9 @@
 #include "scan/krvseek.h"
 #include "scan/parallelsearch.h"
 #include "scan/walk.h"
+
+#include <exception>
+#include <optional>
 
 namespace dw {
 
@@ -103,18 +106,40 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     if (fix) {
         seek.Outputs.Own.Exclude(CopyBatchPath(options));
     }
-    // One walk lists and counts the files; the reference walks again to search.
-    EntryList list;
-    const FileCount count =
-        options.Reference ? CountFiles(seek, scanPath) : (list = ListFiles(seek, scanPath)).Count;
-    MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
-                static_cast<double>(count.Kilobytes) / 1024.0);
-    seek.LoadPatterns(patternFile, PatternSourceOf(patternFile));
+    // One walk lists and counts the files, and the workers search them while it goes on, so the
+    // patterns come first; a pattern file that cannot be loaded still fails after the count line.
+    // The reference walks again to search.
+    std::exception_ptr loadFailure;
+    std::optional<ListedSearch> listed;
     seek.Options.ModifyAll = fix;
     seek.Options.AskEach = fix;
     // Every candidate is judged by the code around it, in a search for the evidence it shows, in
     // a Fix for whether it is written.
     seek.Policy = fix::MakeProvenancePolicy();
+    if (!options.Reference) {
+        try {
+            seek.LoadPatterns(patternFile, PatternSourceOf(patternFile));
+            listed.emplace(seek, options.Jobs, options.PieceSize);
+        } catch (...) {
+            loadFailure = std::current_exception();
+        }
+    }
+    const FileCount count =
+        options.Reference
+            ? CountFiles(seek, scanPath)
+            : ListFiles(seek, scanPath, [&listed](const std::string& name, const FileInfo& entry) {
+                  if (listed) {
+                      listed->Add(name, entry);
+                  }
+              });
+    MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
+                static_cast<double>(count.Kilobytes) / 1024.0);
+    if (loadFailure) {
+        std::rethrow_exception(loadFailure);
+    }
+    if (options.Reference) {
+        seek.LoadPatterns(patternFile, PatternSourceOf(patternFile));
+    }
     seek.Options.BackupFiles = options.BackupModified;
     if (options.OverwriteLog && FileExists(options.LogFile)) {
         AskOverwriteLog(seek, options.LogFile);
@@ -138,7 +163,7 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
         if (options.Reference) {
             seek.SearchAll(scanPath);
         } else {
-            SearchListed(seek, list, options.Jobs);
+            listed->Run();
         }
     } catch (...) {
         CloseScanOutputs(seek, fix, options);

@@ -3,6 +3,7 @@
 // The GUI-free heart of the scan commands, shared by the main window and the companion: what a
 // command does between creating its scan run and releasing it.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,7 @@ struct RunOptions {
     bool OverwriteLog = false;
     int Jobs = 0;           // search threads; 0: the available cores, 1: no thread of its own
     bool Reference = false; // the plain window loop over a second walk, to check the fast path
+    std::int64_t PieceSize = 4 * 1024 * 1024; // large files are searched in pieces of this size
 };
 
 enum class ScanCommand { Fix, Search, WideSearch, Undo };

@@ -2,8 +2,8 @@
 
 #include "platform/asciicase.h"
 #include "platform/dirhandle.h"
-#include "platform/statinfo.h"
 #include "platform/filesystem.h"
+#include "platform/statinfo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,7 +123,7 @@ FileInfo InfoOf(std::string_view name, const struct stat& st) {
     return info;
 }
 
-File File::FromNonBlocking(int fd, std::string path) {
+File File::FromNonBlocking(int fd, std::string path, Mode mode) {
     if (fd < 0) {
         return File(-1, errno, std::move(path));
     }
@@ -135,13 +135,20 @@ File File::FromNonBlocking(int fd, std::string path) {
         ::close(fd);
         return File(-1, error, std::move(path));
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return File(-1, error, std::move(path));
+    // Reads of a regular file never stop short for O_NONBLOCK; a file that will be written is
+    // made blocking all the same.
+    if (mode == Mode::ReadWrite) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return File(-1, error, std::move(path));
+        }
     }
-    return File(fd, 0, std::move(path));
+    File file(fd, 0, std::move(path));
+    file.openedSize_ = static_cast<std::int64_t>(st.st_size);
+    file.openedIdentity_ = IdentityOf(st);
+    return file;
 }
 
 std::string SystemReason(int error) {
@@ -169,13 +176,17 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), openedSize_(other.openedSize_),
+      openedIdentity_(other.openedIdentity_),
+      path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
         error_ = other.error_;
+        openedSize_ = other.openedSize_;
+        openedIdentity_ = other.openedIdentity_;
         path_ = std::move(other.path_);
     }
     return *this;
@@ -185,7 +196,7 @@ File File::Open(const std::string& path, Mode mode, Links links) {
     const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
     const int flags =
         (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | noFollow;
-    return FromNonBlocking(CurrentFileSystem().Open(path, flags, 0), path);
+    return FromNonBlocking(CurrentFileSystem().Open(path, flags, 0), path, mode);
 }
 
 File File::OpenAppend(const std::string& path) {
@@ -228,8 +239,8 @@ File File::CreateExclusive(const std::string& path) {
 
 File File::Create(const std::string& path, Links links) {
     const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
-    const int fd = CurrentFileSystem().Open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow,
-                                            0666);
+    const int fd =
+        CurrentFileSystem().Open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);
     return File(fd, fd < 0 ? errno : 0, path);
 }
 
@@ -277,6 +288,30 @@ std::int64_t File::Write(const void* buffer, std::int64_t count) {
     }
     if (done == 0 && count > 0) {
         return -1;
+    }
+    return done;
+}
+
+std::int64_t File::ReadAt(void* buffer, std::int64_t count, std::int64_t offset) {
+    // As Read, at offset and without moving the file position: one call instead of a seek and a
+    // read, and several threads may read one descriptor.
+    FileSystem& files = CurrentFileSystem();
+    auto* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        const long got = files.ReadAt(fd_, path_, out + done,
+                                      static_cast<std::size_t>(count - done), offset + done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error_ = errno;
+            return done > 0 ? done : -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
     }
     return done;
 }

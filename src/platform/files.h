@@ -100,6 +100,7 @@ public:
 
     std::int64_t Read(void* buffer, std::int64_t count);        // bytes read, -1 on error
     std::int64_t Write(const void* buffer, std::int64_t count); // bytes written, -1 on error
+    std::int64_t ReadAt(void* buffer, std::int64_t count, std::int64_t offset); // as Read
     bool Seek(std::int64_t offset);
     bool SeekEnd();
     std::int64_t Size() const;
@@ -114,6 +115,9 @@ public:
     bool TryLock(Lock lock); // false at once when another descriptor holds it
     std::optional<FileIdentity> Identity() const;
     std::optional<FileInfo> Describe(const std::string& name) const; // as a listing would
+    // The size when the file was opened, from the look that took it for a regular file.
+    std::int64_t OpenedSize() const { return openedSize_; }
+    const FileIdentity& OpenedIdentity() const { return openedIdentity_; } // from the same look
     // False when the system reports an error of the file at its close (a write that did not
     // reach the disk); the descriptor is gone either way.
     bool Close();
@@ -122,9 +126,11 @@ private:
     friend class DirHandle;
     File(int fd, int error, std::string path);
     // Takes a descriptor opened with O_NONBLOCK (or -1 with errno set): a regular file only.
-    static File FromNonBlocking(int fd, std::string path);
+    static File FromNonBlocking(int fd, std::string path, Mode mode = Mode::ReadWrite);
     int fd_ = -1;
     int error_ = 0;
+    std::int64_t openedSize_ = -1;
+    FileIdentity openedIdentity_;
     std::string path_; // as opened; the test hook for short writes goes by it
 };
 
