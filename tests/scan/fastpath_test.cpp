@@ -449,13 +449,13 @@ TEST(Pieces, GiveTheOutputOfTheWholeFileLoop) {
 TEST(Pieces, ManyInstancesAreStreamedNotDropped) {
     std::string dense;
     for (int i = 0; i < 30000; ++i) {
-        dense += "\x2D\x6C\x07"
+        dense += "\x2D\x6D\x07"
                  "A";
     }
     const Tree tree = {
         {"A.COM", dense}, {"B.COM", dense}, {"C.COM", dense.substr(0, 9000)}, {"D.COM", dense}};
     const Outcome whole = RunOn(ScanCommand::Search, SubPatterns, tree, {"j1", false, 1, 0, false});
-    ASSERT_EQ(whole.reports.size(), 30000U * 3 + 2250U) << whole.error << ::testing::PrintToString(whole.messages);
+    ASSERT_EQ(whole.reports.size(), 30000U * 3 + 2250U);
     EXPECT_EQ(RunOn(ScanCommand::Search, SubPatterns, tree, {"j4", false, 4, 0, false}), whole);
     EXPECT_EQ(RunOn(ScanCommand::Search, SubPatterns, tree, {"pieces", false, 4, 8192, false}),
               whole);
