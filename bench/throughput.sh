@@ -101,7 +101,7 @@ knows_jobs=0
 search() { # command tree threads
     local threads=()
     [ "$knows_jobs" = 1 ] && threads=(-j "$3")
-    "$cli" "$1" --all-files "${threads[@]}" --log /dev/null "$2"
+    "$cli" "$1" --all-files "${threads[@]}" "$2"
 }
 export -f search
 export cli knows_jobs

@@ -1,6 +1,5 @@
 #include "cli/clirun.h"
 
-#include "commands/rundriver.h"
 #include "cli/cliargs.h"
 #include "cli/exitstatus.h"
 #include "cli/interrupts.h"
@@ -12,6 +11,8 @@
 #include "cli/targets.h"
 #include "cli/terminaldisplay.h"
 #include "cli/terminalquestions.h"
+#include "commands/paths.h"
+#include "commands/rundriver.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/userdata.h"
@@ -262,6 +263,14 @@ int RunCli(const std::vector<std::string>& args, const std::string& homeDir) {
         return UsageError(parsed.Error);
     }
     const Invocation& run = *parsed.Run;
+    // Fix keeps COPYFILE.BAT in the data folder, and both keep the log there unless told
+    // otherwise: without a folder of the user's own they do not run.
+    const bool defaultLog = run.Options.LogFile == JoinPath(dataDir, "KRVFind.Log");
+    if (dataDir.empty() &&
+        (run.Command == ScanCommand::Fix || (run.Command == ScanCommand::Undo && defaultLog))) {
+        std::fprintf(stderr, "datewise-cli: %s\n", NoUserDataDirMessage().c_str());
+        return 2;
+    }
     std::vector<std::string> targets;
     if (!GatherTargets(run, targets)) {
         return 2;

@@ -163,7 +163,10 @@ std::vector<std::string> Batch(const DosRunRequest& request) {
                     (capture ? " > " + OnE(LoaderOutputName) : std::string()));
     lines.insert(lines.end(),
                  {"IF ERRORLEVEL 2 GOTO RUN", "IF ERRORLEVEL 1 GOTO NODRIVER", ":RUN", "D:"});
-    std::string command = DosProgramName(std::filesystem::path(request.Program).filename());
+    // By its full DOS path: the shell takes a bare ECHO.COM, TYPE.COM or DIR.COM (any name of
+    // its own commands, followed by a dot) for its command, and would never start the program.
+    std::string command =
+        "D:\\" + DosProgramName(std::filesystem::path(request.Program).filename());
     for (const std::string& argument : request.Arguments) {
         command += " " + argument;
     }

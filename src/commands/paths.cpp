@@ -28,6 +28,9 @@ std::string WritableHomeDir(const std::string& homeDir) {
         return homeDir;
     }
     const std::string dataDir = UserDataDir();
+    if (dataDir.empty()) {
+        return homeDir; // no folder of the user's own: writing there fails, and says why
+    }
     std::error_code error;
     std::filesystem::create_directories(dataDir, error);
     return dataDir;

@@ -2,10 +2,11 @@
 
 #include "commands/paths.h"
 #include "commands/plan.h"
+#include "fix/provenancepolicy.h"
+#include "commands/undo.h"
 #include "log/attrjournal.h"
 #include "log/journal.h"
 #include "log/logfile.h"
-#include "commands/undo.h"
 #include "pattern/patternnotes.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -15,6 +16,9 @@
 #include "scan/krvseek.h"
 #include "scan/parallelsearch.h"
 #include "scan/walk.h"
+
+#include <exception>
+#include <optional>
 
 namespace dw {
 
@@ -31,7 +35,11 @@ void AskOverwriteLog(const TKRVSeek& seek, const std::string& logFile) {
         BoxKind::Warning, {ModalResult::Yes, ModalResult::No, ModalResult::Cancel},
         "If you overwrite log file ,you CAN NOT undo,Go on anyway?");
     if (answer == ModalResult::Yes) {
-        DeleteFile(logFile); // a failed deletion leaves the run appending to the old log
+        // A failed deletion leaves the run appending to the old log. The companion goes with
+        // it: its claims speak of the old log's records.
+        if (DeleteFile(logFile)) {
+            DeleteFile(AttrJournalPath(logFile));
+        }
     } else if (answer != ModalResult::No) {
         throw EAbort();
     }
@@ -107,15 +115,40 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     if (fix) {
         seek.Outputs.Own.Exclude(CopyBatchPath(options));
     }
-    // One walk lists and counts the files; the reference walks again to search.
-    EntryList list;
-    const FileCount count =
-        options.Reference ? CountFiles(seek, scanPath) : (list = ListFiles(seek, scanPath)).Count;
-    MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
-                static_cast<double>(count.Kilobytes) / 1024.0);
-    seek.LoadPatterns(patternFile, PatternSourceOf(patternFile));
+    // One walk lists and counts the files, and the workers search them while it goes on, so the
+    // patterns come first; a pattern file that cannot be loaded still fails after the count line.
+    // The reference walks again to search.
+    std::exception_ptr loadFailure;
+    std::optional<ListedSearch> listed;
     seek.Options.ModifyAll = fix;
     seek.Options.AskEach = fix;
+    // Every candidate is judged by the code around it, in a search for the evidence it shows, in
+    // a Fix for whether it is written.
+    seek.Policy = fix::MakeProvenancePolicy();
+    if (!options.Reference) {
+        try {
+            seek.LoadPatterns(patternFile, PatternSourceOf(patternFile));
+            listed.emplace(seek, options.Jobs, options.PieceSize);
+        } catch (...) {
+            loadFailure = std::current_exception();
+        }
+    }
+    const FileCount count =
+        options.Reference
+            ? CountFiles(seek, scanPath)
+            : ListFiles(seek, scanPath, [&listed](const std::string& name, const FileInfo& entry) {
+                  if (listed) {
+                      listed->Add(name, entry);
+                  }
+              });
+    MessageLine(seek, "Count %d file(s),%f MB are scanning", count.Files,
+                static_cast<double>(count.Kilobytes) / 1024.0);
+    if (loadFailure) {
+        std::rethrow_exception(loadFailure);
+    }
+    if (options.Reference) {
+        seek.LoadPatterns(patternFile, PatternSourceOf(patternFile));
+    }
     seek.Options.BackupFiles = options.BackupModified;
     seek.Options.OfferUnproven = options.OfferUnproven;
     if (options.OverwriteLog && FileExists(options.LogFile)) {
@@ -130,11 +163,17 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
         }
         if (fix) {
             seek.Outputs.OpenOutput(CopyBatchSlot, CopyBatchPath(options));
+            // Someone else's file, or a link, in its place is refused as the log's would be; a
+            // batch file that merely cannot be opened is told at its first line, as ever.
+            if (seek.Outputs.OpenError(CopyBatchSlot) == NotOwnFileError) {
+                RaiseUserError("File \"%s\" can not be opened: %s", CopyBatchPath(options),
+                               SystemReason(NotOwnFileError));
+            }
         }
         if (options.Reference) {
             seek.SearchAll(scanPath);
         } else {
-            SearchListed(seek, list, options.Jobs);
+            listed->Run();
         }
     } catch (...) {
         CloseScanOutputs(seek, fix, options);
@@ -151,8 +190,20 @@ void UndoFromLog(TKRVSeek& seek, const RunOptions& options, const std::string& s
     // Held while Undo reads and applies the log: no Fix appends to it meanwhile.
     const File lock = LockJournalForReading(options.LogFile);
     LoadFindRecs(seek, seek.Logged, options.LogFile);
-    seek.Logged.InterruptedFiles = LoadInterruptedFiles(options.LogFile);
-    UndoAll(scanPath, seek);
+    CompanionClaims claims =
+        LoadInterruptedFiles(seek, options.LogFile, lock.IsOpen() ? lock.Size() : 0,
+                             IndexFindRecs(seek.Logged.FindRecList));
+    seek.Logged.InterruptedFiles = std::move(claims.Files);
+    // Undo's own changes of modes and times go into the companion first, as Fix's do.
+    seek.Outputs.Attributes.TryOpen(options.LogFile, seek.Outputs.Own, lock);
+    try {
+        UndoAll(scanPath, seek);
+    } catch (...) {
+        seek.Outputs.Attributes.Close();
+        throw;
+    }
+    seek.Outputs.Attributes.Close();
+    seek.Tally.UnreadableEntries += claims.Refused; // a companion the log does not bear out
     if (showResult) {
         showResult();
     }

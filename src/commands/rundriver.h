@@ -3,6 +3,7 @@
 // The GUI-free heart of the scan commands, shared by the main window and the companion: what a
 // command does between creating its scan run and releasing it.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ struct RunOptions {
     bool OverwriteLog = false;
     int Jobs = 0;               // search threads; 0: the available cores, 1: no thread of its own
     bool Reference = false;     // the plain window loop over a second walk, to check the fast path
+    std::int64_t PieceSize = 4 * 1024 * 1024; // large files are searched in pieces of this size
     bool OfferUnproven = false; // Fix also asks about candidates the code does not prove
     // Fix applies exactly these instances instead of searching: a plan file, or (the desktop
     // program's marked rows) the records themselves. PlanName names it in the first line.

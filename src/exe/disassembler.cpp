@@ -44,6 +44,14 @@ Disassembler::~Disassembler() {
 
 std::vector<Instruction> Disassembler::Decode(std::string_view bytes, std::int64_t offset) const {
     std::vector<Instruction> out;
+    for (DetailedInstruction& d : DecodeDetailed(bytes, offset))
+        out.push_back(std::move(d.Plain));
+    return out;
+}
+
+std::vector<DetailedInstruction> Disassembler::DecodeDetailed(std::string_view bytes,
+                                                              std::int64_t offset) const {
+    std::vector<DetailedInstruction> out;
     const std::unique_ptr<cs_insn, InsnFree> insn(cs_malloc(handle_));
     const auto* code = reinterpret_cast<const std::uint8_t*>(bytes.data());
     std::size_t left = bytes.size();
@@ -51,7 +59,7 @@ std::vector<Instruction> Disassembler::Decode(std::string_view bytes, std::int64
     while (left > 0) {
         const std::uint8_t* at = code;
         if (!cs_disasm_iter(handle_, &code, &left, &address, insn.get())) {
-            out.push_back(InvalidByte(*at, static_cast<std::int64_t>(address)));
+            out.push_back({InvalidByte(*at, static_cast<std::int64_t>(address)), "db", {}});
             ++code;
             --left;
             ++address;
@@ -73,7 +81,32 @@ std::vector<Instruction> Disassembler::Decode(std::string_view bytes, std::int64
             // file offset 0; the segment's place in the file is added back.
             i.Target = (i.Offset & ~std::int64_t{0xFFFF}) | (x86.operands[0].imm & 0xFFFF);
         }
-        out.push_back(std::move(i));
+        DetailedInstruction d{std::move(i), insn->mnemonic, {}};
+        const csh handle = handle_;
+        const auto name = [handle](unsigned reg) {
+            const char* n = reg == X86_REG_INVALID ? nullptr : cs_reg_name(handle, reg);
+            return n != nullptr ? std::string(n) : std::string();
+        };
+        for (std::uint8_t k = 0; k < x86.op_count; ++k) {
+            const cs_x86_op& op = x86.operands[k];
+            Operand o;
+            o.Size = op.size;
+            if (op.type == X86_OP_REG) {
+                o.Type = Operand::Kind::Reg;
+                o.Reg = name(op.reg);
+            } else if (op.type == X86_OP_IMM) {
+                o.Type = Operand::Kind::Imm;
+                o.Imm = op.imm;
+            } else if (op.type == X86_OP_MEM) {
+                o.Type = Operand::Kind::Mem;
+                o.Base = name(op.mem.base);
+                o.Index = name(op.mem.index);
+                o.Segment = name(op.mem.segment);
+                o.Imm = op.mem.disp;
+            }
+            d.Operands.push_back(std::move(o));
+        }
+        out.push_back(std::move(d));
     }
     return out;
 }

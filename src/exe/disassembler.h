@@ -23,6 +23,24 @@ struct Instruction {
     bool operator==(const Instruction&) const = default;
 };
 
+// An operand as the provenance walk reads it. Registers are named as the decoder names them
+// ("ax", "cl", "bp"); a memory operand gives base, index, displacement and segment override.
+struct Operand {
+    enum class Kind { None, Reg, Imm, Mem };
+    Kind Type = Kind::None;
+    std::string Reg;                  // Reg: the register
+    std::int64_t Imm = 0;             // Imm: the value; Mem: the displacement
+    std::string Base, Index, Segment; // Mem: empty where absent
+    int Size = 0;                     // bytes: 1 or 2 (4 for 32-bit operands)
+};
+
+// An instruction with its mnemonic and operands apart, for the walk over a routine's code.
+struct DetailedInstruction {
+    Instruction Plain;
+    std::string Mnemonic; // "add", "rep movsb"
+    std::vector<Operand> Operands;
+};
+
 class Disassembler {
 public:
     Disassembler(); // 16-bit real-mode code
@@ -34,6 +52,10 @@ public:
     // A byte that begins no instruction is given as one invalid instruction of one byte, and the
     // decoding goes on behind it, so every byte belongs to exactly one entry.
     std::vector<Instruction> Decode(std::string_view bytes, std::int64_t offset = 0) const;
+
+    // The same with every operand apart; an invalid byte has the mnemonic "db" and no operands.
+    std::vector<DetailedInstruction> DecodeDetailed(std::string_view bytes,
+                                                    std::int64_t offset = 0) const;
 
 private:
     std::size_t handle_ = 0;

@@ -133,11 +133,15 @@ std::optional<std::vector<std::uint8_t>> ImageBytes::Bytes(std::int64_t offset,
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
     std::int64_t done = 0;
     if (!file_.Seek(offset)) {
+        readError_ = readError_ != 0 ? readError_ : file_.LastError();
         return std::nullopt;
     }
     while (done < count) {
         const std::int64_t got = file_.Read(bytes.data() + done, count - done);
         if (got <= 0) {
+            if (got < 0 && readError_ == 0) {
+                readError_ = file_.LastError();
+            }
             return std::nullopt;
         }
         done += got;
@@ -196,7 +200,9 @@ std::string_view FormatName(ExeFormat format) {
 
 ExeImage ExeImage::Read(File& file, std::int64_t size, std::string_view name) {
     ImageBytes bytes(file, size);
-    return ExeImage(Classify(bytes, name));
+    ExeImage image(Classify(bytes, name));
+    image.readError_ = bytes.ReadError();
+    return image;
 }
 
 bool ExeImage::IsCode16(std::int64_t offset, std::int64_t length) const {

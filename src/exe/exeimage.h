@@ -49,6 +49,9 @@ public:
     static ExeImage Read(File& file, std::int64_t size, std::string_view name);
 
     ExeFormat Format() const { return format_; }
+    // The errno of a read that failed while the file was classified (it is then taken for data),
+    // or 0.
+    int ReadError() const { return readError_; }
     // True when every byte of the range lies in one stretch of 16-bit code.
     bool IsCode16(std::int64_t offset, std::int64_t length) const;
     // True when any byte of the range lies in a data segment of the image.
@@ -76,6 +79,7 @@ private:
     std::vector<ByteRange> code16_;
     std::vector<ByteRange> dataSegments_;
     std::vector<ByteRange> relocated_; // sorted by Begin, merged
+    int readError_ = 0;
 };
 
 } // namespace dw

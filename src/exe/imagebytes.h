@@ -23,10 +23,13 @@ public:
     std::optional<std::vector<std::uint8_t>> Bytes(std::int64_t offset, std::int64_t count);
     std::optional<std::uint16_t> Word(std::int64_t offset);
     std::optional<std::uint32_t> Dword(std::int64_t offset);
+    // The errno of the first read that failed (not one past the end), or 0.
+    int ReadError() const { return readError_; }
 
 private:
     File& file_;
     std::int64_t size_;
+    int readError_ = 0;
 };
 
 inline std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {

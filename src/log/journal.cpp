@@ -66,7 +66,7 @@ void EndOnRecordBoundary(const RunContext& run, File& log, const std::string& pa
 } // namespace
 
 File OpenJournal(const RunContext& run, const std::string& path) {
-    File log = File::OpenAppend(path);
+    File log = File::OpenOwn(path, File::OwnAccess::Append);
     if (!log.IsOpen()) {
         RaiseCannotOpen(path, log.LastError());
     }
@@ -78,7 +78,10 @@ File OpenJournal(const RunContext& run, const std::string& path) {
 }
 
 File LockJournalForReading(const std::string& path) {
-    File log = File::Open(path, File::Mode::Read);
+    File log = File::OpenOwn(path, File::OwnAccess::Read);
+    if (!log.IsOpen() && log.LastError() != ENOENT) {
+        RaiseCannotOpen(path, log.LastError());
+    }
     if (log.IsOpen() && !log.TryLock(File::Lock::Shared)) {
         RaiseLogInUse(path);
     }
@@ -95,6 +98,16 @@ bool AppendRecord(File& log, std::string_view record) {
         log.Truncate(before); // the run holds the lock: nothing else was appended meanwhile
     }
     return false;
+}
+
+void RaiseLogWriteError(const std::string& path, int error) {
+    RaiseUserError("Log File %s Write Error: \"%s\": %s", "", path,
+                   SystemReason(error != 0 ? error : EIO));
+}
+
+void RaiseOutputWriteError(const std::string& path, int error) {
+    RaiseUserError("File %s Write Error: \"%s\": %s", "", path,
+                   SystemReason(error != 0 ? error : EIO));
 }
 
 std::size_t CompleteRecordsLength(std::string_view text) {

@@ -41,6 +41,12 @@ File LockJournalForReading(const std::string& path);
 // write is taken back; false then, nothing of the record stays in the log.
 bool AppendRecord(File& log, std::string_view record);
 
+// The user error of a log, its companion or COPYFILE.BAT that cannot be written: the message
+// the program always gave ("Log File  Write Error", "File  Write Error"), then the file and the
+// system's reason, so that a full disk is told as such.
+[[noreturn]] void RaiseLogWriteError(const std::string& path, int error);
+[[noreturn]] void RaiseOutputWriteError(const std::string& path, int error);
+
 // The length of text up to the end of its last complete record: the end of its last empty line,
 // or 0 when it has none.
 std::size_t CompleteRecordsLength(std::string_view text);

@@ -94,8 +94,10 @@ std::string HexToBytes(const std::string& text) {
 
 std::string ReadFindRec(const RunContext& run, TextReader& reader, TFindRec& rec,
                         const std::string& logPath, bool* complete) {
+    rec.LogOffset = reader.Offset();
     std::string line = reader.ReadLine();
     while (line.empty() && !reader.AtEnd()) {
+        rec.LogOffset = reader.Offset();
         line = reader.ReadLine();
     }
     if (reader.AtEnd()) {

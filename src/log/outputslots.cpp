@@ -35,10 +35,16 @@ bool OutputSlots::WriteWholeLine(Slot& target, std::string_view text) {
     return true;
 }
 
+int OutputSlots::ErrorOf(const Slot& target) {
+    return target.file.IsOpen() ? target.file.LastError() : target.openError;
+}
+
 void OutputSlots::OpenOutput(int slot, const std::string& path) {
     CloseOutput(slot);
     Slot& target = SlotAt(slot);
-    target.file = File::OpenAppend(path);
+    target.file = File::OpenOwn(path, File::OwnAccess::Append);
+    target.path = path;
+    target.openError = target.file.IsOpen() ? 0 : target.file.LastError();
     Opened(target);
 }
 
@@ -46,8 +52,10 @@ void OutputSlots::OpenJournal(int slot, const std::string& path, const RunContex
     CloseOutput(slot);
     Slot& target = SlotAt(slot);
     target.file = dw::OpenJournal(run, path);
+    target.path = path;
+    target.openError = 0;
     target.journal = true;
-    Attributes.Open(path, Own);
+    Attributes.Open(path, Own, target.file);
     Opened(target);
 }
 
@@ -83,20 +91,34 @@ void OutputSlots::WriteOutputRecord(int slot, std::string_view record) {
     const bool done = target.journal ? AppendRecord(target.file, record)
                                      : target.file.Write(record.data(), size) == size;
     if (!done) {
-        RaiseUserError("Log File %s Write Error", "");
+        RaiseLogWriteError(target.path, ErrorOf(target));
     }
     target.written = true;
 }
 
 void OutputSlots::WriteOutputLine(int slot, std::string_view text) {
-    if (!WriteWholeLine(SlotAt(slot), text)) {
-        RaiseUserError("File %s Write Error", "");
+    Slot& target = SlotAt(slot);
+    if (!WriteWholeLine(target, text)) {
+        RaiseOutputWriteError(target.path, ErrorOf(target));
     }
 }
 
 void OutputSlots::WriteOutputText(int slot, std::string_view formattedText) {
-    if (!WriteWholeLine(SlotAt(slot), formattedText)) {
-        RaiseUserError("Log File %s Write Error", "");
+    Slot& target = SlotAt(slot);
+    if (!WriteWholeLine(target, formattedText)) {
+        RaiseLogWriteError(target.path, ErrorOf(target));
+    }
+}
+
+std::int64_t OutputSlots::OutputSize(int slot) const {
+    const Slot& target = SlotAt(slot);
+    return target.journal && target.file.IsOpen() ? target.file.Size() : -1;
+}
+
+void OutputSlots::TakeBackRecord(int slot, std::int64_t size) {
+    Slot& target = SlotAt(slot);
+    if (target.journal && size >= 0 && target.file.Size() > size && target.file.Truncate(size)) {
+        target.file.Sync();
     }
 }
 

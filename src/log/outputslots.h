@@ -22,7 +22,7 @@ class RunContext;
 
 class OutputSlots {
 public:
-    // Appends, creates a missing file.
+    // Appends, creates a missing file (a file of the user's own only: File::OpenOwn).
     void OpenOutput(int slot, const std::string& path);
     // The log: also locked for the run, cut back to its last complete record (said in run's
     // message area), with its companion of modes and times (log/journal.h).
@@ -31,11 +31,17 @@ public:
     void DiscardOutput(int slot);
     void CloseOutput(int slot);
     // One whole record, already ending in its line ends, in one write; on a journal it is on the
-    // disk when this returns. "Log File %s Write Error" when it cannot be written.
+    // disk when this returns. "Log File %s Write Error" when it cannot be written. Each error
+    // goes on with the file and the system's reason (RaiseLogWriteError).
     void WriteOutputRecord(int slot, std::string_view record);
     void WriteOutputLine(int slot, std::string_view text); // "File %s Write Error" on a short write
     void WriteOutputText(int slot, std::string_view formattedText); // "Log File %s Write Error"
     bool OutputWritten(int slot) const;
+    int OpenError(int slot) const { return SlotAt(slot).openError; } // 0 when it opened
+    // The size of a journal slot's file now (-1 when it has none), and the records after that
+    // size taken back out of it: the run holds the log's lock, so they are its own.
+    std::int64_t OutputSize(int slot) const;
+    void TakeBackRecord(int slot, std::int64_t size);
 
     template <class... Args>
     void WriteOutputFmt(int slot, std::string_view format, const Args&... args) {
@@ -49,6 +55,8 @@ public:
 private:
     struct Slot {
         File file; // not open after a failed open: the first write then fails
+        std::string path;
+        int openError = 0; // why it is not open
         bool written = false;
         bool journal = false;
         bool discarding = false;
@@ -57,6 +65,7 @@ private:
     Slot& SlotAt(int slot);
     const Slot& SlotAt(int slot) const;
     static bool WriteWholeLine(Slot& target, std::string_view text);
+    static int ErrorOf(const Slot& target);
 
     std::array<Slot, OutputSlotCount> slots_;
 };

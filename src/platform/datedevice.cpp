@@ -18,7 +18,7 @@ std::string DriveCDir() {
     if (!driveCOverride.empty()) {
         return driveCOverride;
     }
-    return UserDataDir() + "/drive_c";
+    return RequireUserDataDir() + "/drive_c";
 }
 
 void SetDriveCDir(const std::string& directory) {

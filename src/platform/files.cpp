@@ -2,8 +2,8 @@
 
 #include "platform/asciicase.h"
 #include "platform/dirhandle.h"
-#include "platform/statinfo.h"
 #include "platform/filesystem.h"
+#include "platform/statinfo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,7 +123,7 @@ FileInfo InfoOf(std::string_view name, const struct stat& st) {
     return info;
 }
 
-File File::FromNonBlocking(int fd, std::string path) {
+File File::FromNonBlocking(int fd, std::string path, Mode mode) {
     if (fd < 0) {
         return File(-1, errno, std::move(path));
     }
@@ -135,18 +135,28 @@ File File::FromNonBlocking(int fd, std::string path) {
         ::close(fd);
         return File(-1, error, std::move(path));
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return File(-1, error, std::move(path));
+    // Reads of a regular file never stop short for O_NONBLOCK; a file that will be written is
+    // made blocking all the same.
+    if (mode == Mode::ReadWrite) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return File(-1, error, std::move(path));
+        }
     }
-    return File(fd, 0, std::move(path));
+    File file(fd, 0, std::move(path));
+    file.openedSize_ = static_cast<std::int64_t>(st.st_size);
+    file.openedIdentity_ = IdentityOf(st);
+    return file;
 }
 
 std::string SystemReason(int error) {
     if (error == NotRegularFileError) {
         return "not a regular file";
+    }
+    if (error == NotOwnFileError) {
+        return "not a regular file of the user running the command, or it has another name";
     }
     return std::strerror(error);
 }
@@ -166,13 +176,17 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), openedSize_(other.openedSize_),
+      openedIdentity_(other.openedIdentity_),
+      path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
         error_ = other.error_;
+        openedSize_ = other.openedSize_;
+        openedIdentity_ = other.openedIdentity_;
         path_ = std::move(other.path_);
     }
     return *this;
@@ -182,7 +196,7 @@ File File::Open(const std::string& path, Mode mode, Links links) {
     const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
     const int flags =
         (mode == Mode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | noFollow;
-    return FromNonBlocking(CurrentFileSystem().Open(path, flags, 0), path);
+    return FromNonBlocking(CurrentFileSystem().Open(path, flags, 0), path, mode);
 }
 
 File File::OpenAppend(const std::string& path) {
@@ -190,10 +204,43 @@ File File::OpenAppend(const std::string& path) {
     return FromNonBlocking(CurrentFileSystem().Open(path, flags, 0666), path);
 }
 
+File File::OpenOwn(const std::string& path, OwnAccess access) {
+    FileSystem& files = CurrentFileSystem();
+    const int base = (access == OwnAccess::Append ? O_RDWR | O_APPEND : O_RDONLY) | O_CLOEXEC |
+                     O_NONBLOCK | O_NOFOLLOW;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = files.Open(path, base, 0);
+        if (fd < 0 && errno == ENOENT && access == OwnAccess::Append) {
+            fd = files.Open(path, base | O_CREAT | O_EXCL, 0600);
+            if (fd < 0 && errno == EEXIST) {
+                continue; // made by someone else since the first open: look at it again
+            }
+        }
+        if (fd < 0) {
+            // A link at the name fails with ELOOP: it is not a file of ours.
+            return File(-1, errno == ELOOP ? NotOwnFileError : errno, path);
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            st.st_nlink != 1) {
+            ::close(fd);
+            return File(-1, NotOwnFileError, path);
+        }
+        return FromNonBlocking(fd, path);
+    }
+    return File(-1, NotOwnFileError, path);
+}
+
+File File::CreateExclusive(const std::string& path) {
+    const int fd =
+        CurrentFileSystem().Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return File(fd, fd < 0 ? errno : 0, path);
+}
+
 File File::Create(const std::string& path, Links links) {
     const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
-    const int fd = CurrentFileSystem().Open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow,
-                                            0666);
+    const int fd =
+        CurrentFileSystem().Open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | noFollow, 0666);
     return File(fd, fd < 0 ? errno : 0, path);
 }
 
@@ -241,6 +288,30 @@ std::int64_t File::Write(const void* buffer, std::int64_t count) {
     }
     if (done == 0 && count > 0) {
         return -1;
+    }
+    return done;
+}
+
+std::int64_t File::ReadAt(void* buffer, std::int64_t count, std::int64_t offset) {
+    // As Read, at offset and without moving the file position: one call instead of a seek and a
+    // read, and several threads may read one descriptor.
+    FileSystem& files = CurrentFileSystem();
+    auto* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        const long got = files.ReadAt(fd_, path_, out + done,
+                                      static_cast<std::size_t>(count - done), offset + done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error_ = errno;
+            return done > 0 ? done : -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
     }
     return done;
 }
@@ -346,11 +417,17 @@ bool File::SetOwner(const FileInfo& entry) {
     return owner && group;
 }
 
-void File::Close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+bool File::Close() {
+    if (fd_ < 0) {
+        return true;
     }
+    const int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0 && errno != EINTR) {
+        error_ = errno;
+        return false;
+    }
+    return true;
 }
 
 bool FileExists(const std::string& path) {

@@ -27,6 +27,11 @@ class DirHandle;
 // errno-like code of an open that found something other than a regular file (a FIFO, a device).
 inline constexpr int NotRegularFileError = 1 << 20;
 
+// errno-like code of a file the run keeps for itself (its log, the log's companion, COPYFILE.BAT,
+// a file of drive C:) that is there but is no regular file of the user running the command with
+// this one name: someone else may have put it there, to have the run write into their file.
+inline constexpr int NotOwnFileError = NotRegularFileError + 1;
+
 // The system's reason for an error code, as a message line shows it.
 std::string SystemReason(int error);
 
@@ -78,14 +83,24 @@ public:
     // NotRegularFileError). Create empties an existing file.
     static File Open(const std::string& path, Mode mode, Links links = Links::Follow);
     static File Create(const std::string& path, Links links = Links::Follow);
+    // A new file of mode 0600 that did not exist before: never through a link, never over a file
+    // (EEXIST then).
+    static File CreateExclusive(const std::string& path);
     // For reading and appending; every write goes to the end, also beside another writer.
     static File OpenAppend(const std::string& path);
+    // A file the run keeps for itself, never through a link. An existing one only when it is a
+    // regular file of the user running the command with no other name (else NotOwnFileError);
+    // a missing one, with Append, is created with mode 0600 and never over a file that appeared
+    // meanwhile. Append: for reading and appending, as OpenAppend.
+    enum class OwnAccess { Read, Append };
+    static File OpenOwn(const std::string& path, OwnAccess access);
 
     bool IsOpen() const { return fd_ >= 0; }
     int LastError() const { return error_; } // errno of the last failure
 
     std::int64_t Read(void* buffer, std::int64_t count);        // bytes read, -1 on error
     std::int64_t Write(const void* buffer, std::int64_t count); // bytes written, -1 on error
+    std::int64_t ReadAt(void* buffer, std::int64_t count, std::int64_t offset); // as Read
     bool Seek(std::int64_t offset);
     bool SeekEnd();
     std::int64_t Size() const;
@@ -100,15 +115,22 @@ public:
     bool TryLock(Lock lock); // false at once when another descriptor holds it
     std::optional<FileIdentity> Identity() const;
     std::optional<FileInfo> Describe(const std::string& name) const; // as a listing would
-    void Close();
+    // The size when the file was opened, from the look that took it for a regular file.
+    std::int64_t OpenedSize() const { return openedSize_; }
+    const FileIdentity& OpenedIdentity() const { return openedIdentity_; } // from the same look
+    // False when the system reports an error of the file at its close (a write that did not
+    // reach the disk); the descriptor is gone either way.
+    bool Close();
 
 private:
     friend class DirHandle;
     File(int fd, int error, std::string path);
     // Takes a descriptor opened with O_NONBLOCK (or -1 with errno set): a regular file only.
-    static File FromNonBlocking(int fd, std::string path);
+    static File FromNonBlocking(int fd, std::string path, Mode mode = Mode::ReadWrite);
     int fd_ = -1;
     int error_ = 0;
+    std::int64_t openedSize_ = -1;
+    FileIdentity openedIdentity_;
     std::string path_; // as opened; the test hook for short writes goes by it
 };
 

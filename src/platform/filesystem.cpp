@@ -33,6 +33,11 @@ long FileSystem::Read(int fd, const std::string&, void* buffer, std::size_t coun
     return static_cast<long>(::read(fd, buffer, count));
 }
 
+long FileSystem::ReadAt(int fd, const std::string&, void* buffer, std::size_t count,
+                        std::int64_t offset) {
+    return static_cast<long>(::pread(fd, buffer, count, static_cast<off_t>(offset)));
+}
+
 long FileSystem::Write(int fd, const std::string&, const void* buffer, std::size_t count) {
     return static_cast<long>(::write(fd, buffer, count));
 }

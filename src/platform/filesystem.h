@@ -5,6 +5,7 @@
 // a write fail where a real disk fails only by chance. The program never replaces it.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace dw {
@@ -18,6 +19,9 @@ public:
     virtual int OpenAt(int dirFd, const std::string& name, const std::string& path, int flags,
                        unsigned mode);
     virtual long Read(int fd, const std::string& path, void* buffer, std::size_t count);
+    // pread: at offset, without moving the descriptor's position.
+    virtual long ReadAt(int fd, const std::string& path, void* buffer, std::size_t count,
+                        std::int64_t offset);
     virtual long Write(int fd, const std::string& path, const void* buffer, std::size_t count);
 };
 

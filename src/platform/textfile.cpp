@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dw {
 
@@ -19,7 +21,7 @@ void RaiseInOutError(const std::string& what, const std::string& path, int error
     std::string message = what + " \"" + path + "\"";
     if (error != 0) {
         message += ": ";
-        message += std::strerror(error);
+        message += SystemReason(error);
     }
     throw EInOutError(message);
 }
@@ -38,6 +40,7 @@ bool TextReader::Fill() {
     }
     begin_ = 0;
     end_ = static_cast<std::size_t>(got);
+    filled_ += got;
     return end_ > 0;
 }
 
@@ -86,8 +89,21 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    const std::string sibling = path + ".new";
-    File file = File::Create(sibling);
+    // Only a file of the user's own is replaced: not one that someone else put there (a link at
+    // the name would only be replaced itself, but says the same).
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 &&
+        (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)) {
+        RaiseInOutError("Cannot create file", path, NotOwnFileError);
+    }
+    // A sibling of the run's own making: a link or a file someone put at its name is neither
+    // written through nor removed; the next name is tried.
+    std::string sibling = path + ".new";
+    File file = File::CreateExclusive(sibling);
+    for (int other = 1; !file.IsOpen() && file.LastError() == EEXIST && other <= 9; ++other) {
+        sibling = path + ".new" + std::to_string(other);
+        file = File::CreateExclusive(sibling);
+    }
     if (!file.IsOpen()) {
         RaiseInOutError("Cannot create file", path, file.LastError());
     }
@@ -98,7 +114,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
         DeleteFile(sibling);
         RaiseInOutError("Write error in file", path, error);
     }
-    file.Close();
+    if (!file.Close()) {
+        const int error = file.LastError();
+        DeleteFile(sibling);
+        RaiseInOutError("Write error in file", path, error);
+    }
+    // An existing file keeps its mode; a new one stays the user's alone (0600).
     if (const auto old = ReadFileInfo(path)) {
         RestoreAttributes(sibling, *old);
     }

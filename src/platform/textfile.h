@@ -26,6 +26,8 @@ public:
     // Lines read so far, counting from 1: the number of the line read last.
     std::size_t LineNumber() const { return lineNumber_; }
     const std::string& Path() const { return path_; }
+    // Bytes of the file taken so far: where the next line begins.
+    std::int64_t Offset() const { return filled_ - static_cast<std::int64_t>(end_ - begin_); }
 
 private:
     bool Fill(); // false at the end of the file
@@ -35,6 +37,7 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::size_t lineNumber_ = 0;
+    std::int64_t filled_ = 0; // bytes read from the file
     bool lastLineCut_ = false;
 };
 
@@ -42,9 +45,11 @@ private:
 [[noreturn]] void RaiseInOutError(const std::string& what, const std::string& path, int error);
 
 // Writes the lines, each followed by CR LF, creating or replacing the file. The text goes first to
-// the sibling path + ".new", which then takes the place of the file (keeping its permissions), so
-// a failed write (a full disk) leaves the old file whole. Throws EInOutError naming the path when
-// the file cannot be written completely.
+// the sibling path + ".new" (or ".new1" ... where that name is taken), created new and never
+// through a link, which then takes the place of the file (keeping its permissions; a new file gets
+// 0600), so a failed write (a full disk) leaves the old file whole. Only a regular file of the
+// user's own with no other name is replaced. Throws EInOutError naming the path when the file
+// cannot be written completely.
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 // The same safe replacement for bytes as they are.

@@ -39,6 +39,9 @@ struct EvidenceStep {
 struct Evidence {
     bool Decided = false; // the code was read; false for instances outside 16-bit code
     bool Proven = false;  // the candidate is right on every date the original was right
+    // No rule covers the idiom (a pattern file of the user's own): the pattern file alone
+    // decides, as it always did, and Proven is true. False for every shipped idiom.
+    bool PatternOnly = false;
     ValueOrigin Origin = ValueOrigin::Unknown;
     ValueUse Use = ValueUse::Unknown;
     std::string Reason; // why not proven, the words after " not changed: "; empty when proven

@@ -31,6 +31,8 @@ struct InstanceReport {
     std::string FileFormat; // what kind of executable the file is; empty while unknown
     InstanceOutcome Outcome = InstanceOutcome::Reported;
     std::string Reason; // a few words on the outcome
+    // The same-length candidate (the pattern's replacement, else the library's), with what the
+    // code around the instance shows of it; ReplacementBytes empty where the idiom has none.
     Candidate Offer;
     // The match record's own replacement changes the bytes: a fix entry, which the pattern file
     // holds safe where the code around it was not read.

@@ -5,18 +5,18 @@
 
 namespace dw {
 
-EntryList ListFiles(TKRVSeek& seek, const std::string& path) {
+FileCount ListFiles(TKRVSeek& seek, const std::string& path, const ListedVisit& add) {
     seek.Tally.CountedFiles = 0;
-    EntryList list;
-    list.Count.Kilobytes = Walk(
+    FileCount count;
+    count.Kilobytes = Walk(
         seek, path,
-        [&seek, &list](const std::string& fullName, const FileInfo& entry) {
-            list.Files.push_back({fullName, entry});
+        [&seek, &add](const std::string& fullName, const FileInfo& entry) {
+            add(fullName, entry);
             return CountVisit(seek, entry);
         },
         SearchFilterOf(seek, path));
-    list.Count.Files = seek.Tally.CountedFiles;
-    return list;
+    count.Files = seek.Tally.CountedFiles;
+    return count;
 }
 
 } // namespace dw

@@ -6,6 +6,7 @@
 #include "scan/krvseek.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace dw {
 
@@ -32,9 +33,9 @@ FastScan::FastScan(const TKRVSeek& seek)
         int anchor = -1;
         const std::string bytes = AnchorBytes(*patterns_->SchemeList[j]);
         const auto bit = static_cast<std::uint16_t>(j < SchemeGroupCount ? 1u << j : 0u);
-        const bool grouped = std::any_of(patterns_->MatchList.begin(), patterns_->MatchList.end(), [bit](const auto& m) {
-            return (m->SchemeMask & bit) != 0;
-        });
+        const bool grouped =
+            std::any_of(patterns_->MatchList.begin(), patterns_->MatchList.end(),
+                        [bit](const auto& m) { return (m->SchemeMask & bit) != 0; });
         // A scheme record without a group finds nothing, wherever it stands.
         if (!bytes.empty() && grouped) {
             anchor = static_cast<int>(anchors_.Add(bytes));
@@ -45,19 +46,34 @@ FastScan::FastScan(const TKRVSeek& seek)
                    anchors_.LongestLength() + AnchorScan::ReadPastEnd);
 }
 
-// One file: the block in the buffer, the anchors found in it and the window over it.
+// One file or range: the block in the buffer, the anchors found in it and the window over it.
 class FastScan::Pass {
 public:
     // end: the file's size when its search began; nothing behind it is read, so a file that
     // grows while it is searched (a log in the tree) cannot feed the search without end.
-    Pass(FastScan& scan, File& file, std::int64_t end)
-        : scan_(scan), file_(file), hits_(scan.anchors_.Count()), end_(end) {}
+    Pass(FastScan& scan, File& file, std::int64_t end, const SearchRange* range)
+        : scan_(scan), file_(file), hits_(scan.anchors_.Count()), range_(range), end_(end) {
+        if (range_ != nullptr) {
+            windowStart_ = range_->First.Start;
+            n_ = range_->First.Valid;
+            bufferStart_ = bufferEnd_ = scanned_ = windowStart_;
+        }
+    }
 
     // False: a read failed.
-    template <class Stopped> bool Run(const Stopped& stopped, FileScan& result) {
+    template <class Stopped, class Deliver>
+    bool Run(const Stopped& stopped, FileScan& result, const Deliver& deliver) {
         const int threshold = scan_.refillThreshold_;
         const int span = scan_.span_;
+        // A range may start on a window that needs no refill: its bytes are read here.
+        if (n_ > 0 && !Hold(windowStart_ + n_)) {
+            return false;
+        }
         for (;;) {
+            const WindowState state{windowStart_, n_};
+            if (Ends(state, result)) {
+                return true;
+            }
             if (n_ < threshold) {
                 std::int64_t got = 0;
                 do {
@@ -73,14 +89,15 @@ public:
                     n_ += static_cast<int>(got);
                 } while (n_ < threshold && got == ReadSize);
                 if (n_ <= 0) {
+                    result.End = {windowStart_, n_};
                     return true;
                 }
             }
             std::uint8_t* const window = scan_.buffer_.data() + (windowStart_ - bufferStart_);
             Instance found;
             if (AnyAnchorInWindow()) {
-                found = FindNextInstance(scan_.patterns_->SchemeList, scan_.patterns_->MatchList, window, n_, span,
-                                         [this](std::size_t j, const TMMatch&) {
+                found = FindNextInstance(scan_.patterns_->SchemeList, scan_.patterns_->MatchList,
+                                         window, n_, span, [this](std::size_t j, const TMMatch&) {
                                              return FirstHit(scan_.anchorOfScheme_[j]);
                                          });
             }
@@ -93,10 +110,41 @@ public:
             }
             n_ -= advance;
             windowStart_ += advance;
+            if (found.Match != nullptr && !deliver(result)) {
+                result.Cut = true;
+                result.End = {windowStart_, n_};
+                return true;
+            }
         }
     }
 
 private:
+    // Whether the range ends at this window: at a window of JoinAt, or past StopAt. Records the
+    // range's first windows.
+    bool Ends(const WindowState& state, FileScan& result) {
+        if (range_ == nullptr) {
+            return false;
+        }
+        if (const auto* join = range_->JoinAt; join != nullptr) {
+            while (joinNext_ < join->size() && (*join)[joinNext_].State.Start < state.Start) {
+                ++joinNext_;
+            }
+            if (joinNext_ < join->size() && (*join)[joinNext_].State == state) {
+                result.Joined = static_cast<std::ptrdiff_t>(joinNext_);
+                result.End = state;
+                return true;
+            }
+        }
+        if (range_->StopAt >= 0 && state.Start >= range_->StopAt) {
+            result.End = state;
+            return true;
+        }
+        if (range_->RecordWindows && result.Visited.size() < MaxVisitedWindows) {
+            result.Visited.push_back({state, result.Delivered + result.Instances.size()});
+        }
+        return false;
+    }
+
     struct Hits {
         std::vector<std::int64_t> positions; // file offsets, rising
         std::size_t next = 0;                // the first not before the window
@@ -119,7 +167,8 @@ private:
         while (filled - keep < std::min(room, BlockSize) && !atEnd_) {
             const std::int64_t want = std::min(std::min(room, BlockSize) - (filled - keep),
                                                end_ - (bufferStart_ + filled));
-            const std::int64_t got = want <= 0 ? 0 : file_.Read(buffer.data() + filled, want);
+            const std::int64_t got =
+                want <= 0 ? 0 : file_.ReadAt(buffer.data() + filled, want, bufferStart_ + filled);
             if (got < 0) {
                 return false;
             }
@@ -204,11 +253,24 @@ private:
     bool atEnd_ = false;
     std::int64_t windowStart_ = 0;
     int n_ = 0;
+    const SearchRange* range_;
+    std::size_t joinNext_ = 0; // the first window of JoinAt not before the window
     const std::int64_t end_;
 };
 
+WindowState WindowBefore(std::int64_t offset, int span) {
+    if (offset <= 0) {
+        return {};
+    }
+    // Any window that needs no refill advances the same way: by all but its last span - 1 bytes.
+    const int full = RefillThreshold(span);
+    const int keep = full - AdvanceOverNothing(full, span);
+    return {offset - keep, keep};
+}
+
 FileScan FastScan::Scan(const std::string& path, const FileInfo& entry, const RunContext& run,
-                        const std::atomic<bool>* abandoned) {
+                        const std::atomic<bool>* abandoned, const SearchRange* range,
+                        const InstanceSink* sink, std::size_t batchSize) {
     FileScan result;
     // Through the directory the walk found it in, never through a link put in its place.
     File file = OpenInTree(entry, path, File::Mode::Read);
@@ -218,19 +280,56 @@ FileScan FastScan::Scan(const std::string& path, const FileInfo& entry, const Ru
         result.Error = file.LastError();
         return result;
     }
-    const auto opened = file.Describe(entry.Name);
-    Pass pass(*this, file, opened ? opened->Size : entry.Size);
+    // The size the open took it at: no second look at the file.
+    std::int64_t size = file.OpenedSize() >= 0 ? file.OpenedSize() : entry.Size;
+    std::int64_t end = size;
+    if (range != nullptr && file.OpenedIdentity() != entry.Identity) {
+        // A piece of another file than the one the walk found and cut: it was replaced.
+        result.NeedsReference = true;
+        result.Error = ESTALE;
+        return result;
+    }
+    if (range != nullptr && range->FileEnd >= 0) {
+        // Every piece of a file ends where the file ended when it was cut, and reads no further
+        // than its last window needs.
+        size = range->FileEnd;
+        end = size;
+        if (range->StopAt >= 0) {
+            const std::int64_t reach = range->StopAt + RefillThreshold(span_) + 2 * ReadSize +
+                                       static_cast<std::int64_t>(anchors_.LongestLength());
+            end = std::min(end, reach);
+        }
+    }
+    const auto format = [&] {
+        if (result.FileFormat.empty()) {
+            result.FileFormat = FormatName(ExeImage::Read(file, size, path).Format());
+        }
+    };
+    const bool recording = range != nullptr && range->RecordWindows;
+    const auto deliver = [&](FileScan& partial) {
+        if (sink == nullptr || partial.Instances.size() < batchSize ||
+            (recording && partial.Visited.size() < MaxVisitedWindows)) {
+            return true;
+        }
+        format();
+        const std::size_t count = partial.Instances.size();
+        const bool more = (*sink)(partial);
+        partial.Delivered += count;
+        partial.Instances.clear();
+        return more;
+    };
+    Pass pass(*this, file, end, range);
     const auto stopped = [&run, abandoned] {
         return run.StopRequested() ||
                (abandoned != nullptr && abandoned->load(std::memory_order_relaxed));
     };
-    if (!pass.Run(stopped, result)) {
+    if (!pass.Run(stopped, result, deliver)) {
         result.NeedsReference = true;
+        result.Error = file.LastError();
         return result;
     }
-    if (!result.Instances.empty()) {
-        result.FileFormat =
-            FormatName(ExeImage::Read(file, opened ? opened->Size : entry.Size, path).Format());
+    if (!result.Instances.empty() || result.Delivered > 0) {
+        format();
     }
     return result;
 }

@@ -22,6 +22,14 @@
 //
 // A read that fails midway is left to the plain loop, which decides what such a file shows.
 
+// A large file is cut into pieces that several workers search at once (PieceScan). A piece's
+// search starts from the window a run without an instance just before the piece would have:
+// [piece start - span + 1, ...). Where the true run enters the piece with another window (an
+// instance was taken near the boundary), the two runs meet again as soon as they stand on the
+// same window: from then on they take the same instances. The piece records its first windows,
+// and whoever joins the pieces in file order continues the true run from its window until it
+// meets one of them (usually at once, or after a window or two).
+
 #include "platform/files.h"
 #include "scan/anchorscan.h"
 #include "scan/foundinstance.h"
@@ -29,6 +37,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +47,31 @@ namespace dw {
 class RunContext;
 class TKRVSeek;
 
-// What the fast path found in one file.
+// A window at the top of the search loop, before it is refilled: everything that decides the
+// rest of the search of a file.
+struct WindowState {
+    std::int64_t Start = 0; // file offset of window byte 0
+    int Valid = 0;          // bytes held
+    bool operator==(const WindowState&) const = default;
+};
+
+// A window a piece's search stood on, and how many instances it had found before it.
+struct VisitedWindow {
+    WindowState State;
+    std::size_t InstancesBefore = 0;
+};
+
+// A part of a file's search: from a window to the first window that starts at or after StopAt.
+struct SearchRange {
+    WindowState First;
+    std::int64_t StopAt = -1;  // -1: to the end of the file
+    std::int64_t FileEnd = -1; // the size the file was cut at; -1: as it is when opened
+    bool RecordWindows = false;
+    // Ends the search at the first of these windows it stands on (they rise): a join.
+    const std::vector<VisitedWindow>* JoinAt = nullptr;
+};
+
+// What the fast path found in one file or range.
 struct FileScan {
     std::vector<FoundInstance> Instances; // in the order the plain loop finds them
     std::string FileFormat;               // of a file with instances, as the report names it
@@ -46,7 +79,24 @@ struct FileScan {
     int Error = 0;                        // why, when it could not
     bool Stopped = false;                 // the run's stop request ended the file early
     bool NeedsReference = false;          // a read failed: the plain loop must search the file
+    bool Cut = false;                     // the sink wanted no more instances
+    // Of a range: the first windows it stood on (at most MaxVisitedWindows), the window it ended
+    // at, and which of JoinAt it met (-1: none).
+    std::vector<VisitedWindow> Visited;
+    WindowState End;
+    std::ptrdiff_t Joined = -1;
+    std::size_t Delivered = 0; // instances handed to the sink before those in Instances
 };
+
+inline constexpr std::size_t MaxVisitedWindows = 512;
+
+// Takes instances as they are found, batch by batch: the batch is partial.Instances (with the
+// file's format and the windows visited so far), which the sink moves out. False: no more are
+// wanted and the search ends.
+using InstanceSink = std::function<bool(FileScan& partial)>;
+
+// The window a search without instances stands on just before it reads the piece at offset.
+WindowState WindowBefore(std::int64_t offset, int span);
 
 class FastScan {
 public:
@@ -55,9 +105,13 @@ public:
     explicit FastScan(const TKRVSeek& seek);
 
     // run: only its stop request is read, so a worker thread may call this; abandoned, when
-    // given, ends the file as a stop does.
+    // given, ends the file as a stop does. range: a part of the file, else all of it. sink: takes
+    // the instances in batches of batchSize instead of holding them all.
     FileScan Scan(const std::string& path, const FileInfo& entry, const RunContext& run,
-                  const std::atomic<bool>* abandoned = nullptr);
+                  const std::atomic<bool>* abandoned = nullptr, const SearchRange* range = nullptr,
+                  const InstanceSink* sink = nullptr, std::size_t batchSize = 1024);
+
+    int Span() const { return span_; }
 
 private:
     class Pass;

@@ -53,7 +53,18 @@ bool CopyToFreeName(TKRVSeek& seek, SearchState& state, std::string_view marker,
 }
 
 bool ClearReadOnlyOf(SearchState& state, const std::string& path) {
-    if (!ClearReadOnly(path, state.Entry)) {
+    // The file itself through the descriptor that holds its lock; a copy by its name.
+    bool cleared = false;
+    errno = 0;
+    if (path == state.LockedName && state.Lock.IsOpen()) {
+        FileInfo writable = state.Entry;
+        writable.HostMode |= 0200;
+        cleared = state.Lock.SetMode(writable);
+    } else {
+        cleared = ClearReadOnly(path, state.Entry);
+    }
+    if (!cleared) {
+        state.LastError = errno != 0 ? errno : EIO;
         return false;
     }
     state.ReadOnlyCleared.push_back(path);
@@ -110,21 +121,27 @@ bool CopyThroughDirectory(TKRVSeek& seek, File& source, const std::string& sourc
         if (dir != nullptr && dir->Exists(leaf)) {
             error = EEXIST; // never through a link, nor over a file, that appeared at the name
         } else if (dir != nullptr) {
+            // Never a file of that name that this run did not make: it may be the user's own.
             dest = dir->CreateNew(unfinished, UnfinishedCopyName(destName));
-            if (!dest.IsOpen() && dest.LastError() == EEXIST && dir->Remove(unfinished)) {
-                continue; // left by a run that was killed while it copied
-            }
             if (dest.IsOpen()) {
                 break;
             }
             error = dest.LastError();
+            if (error == EEXIST) {
+                MessageLine(seek, "The name \"%s\" is taken, the file there is left alone",
+                            UnfinishedCopyName(destName));
+            }
         }
+        // The box has no room for the reason: the line before it tells.
+        MessageLine(seek, "Can not copy file %s to %s: %s", sourceName, destName,
+                    SystemReason(error != 0 ? error : EIO));
         if (!RetryCopy(seek, sourceName, destName)) {
             return false;
         }
     }
-    if (const auto identity = dest.Identity()) {
-        seek.Outputs.Own.Exclude(*identity);
+    const std::optional<FileIdentity> made = dest.Identity();
+    if (made) {
+        seek.Outputs.Own.Exclude(*made);
     }
     bool complete = source.IsOpen() && source.Seek(0);
     error = complete ? 0 : source.LastError();
@@ -144,15 +161,72 @@ bool CopyThroughDirectory(TKRVSeek& seek, File& source, const std::string& sourc
         complete = dest.SetTime(entry.Time) && dest.SetMode(entry);
         error = complete ? 0 : dest.LastError();
     }
-    dest.Close();
+    if (!dest.Close() && complete) {
+        complete = false;
+        error = dest.LastError();
+    }
     if (complete && dir->MoveToFreeName(unfinished, leaf, error)) {
         return true;
     }
-    dir->Remove(unfinished);
+    // Only the copy this run made, should another file have taken the name meanwhile.
+    if (const auto there = dir->Describe(unfinished); there && made && there->Identity == *made) {
+        dir->Remove(unfinished);
+    }
     return false;
 }
 
+// The errors of an open for writing that say the file is in use or may not be written now; any
+// other is a failure of the call.
+bool MeansInUse(int error) {
+    return error == ETXTBSY || error == EACCES || error == EPERM || error == EROFS ||
+           error == EBUSY;
+}
+
+// Takes the file's lock once per file; the entry then is the file as it is now, so a run that
+// held it before gives its mode and time to this one, never its own cleared read-only. False,
+// said once, when another run holds the lock.
+bool LockForChange(TKRVSeek& seek, SearchState& state) {
+    if (state.Lock.IsOpen()) {
+        return true;
+    }
+    File lock = OpenInTree(state.Entry, state.FileName, File::Mode::Read);
+    if (!lock.IsOpen()) {
+        return true; // the open for writing tells what is wrong
+    }
+    if (!StillTheSearchedFile(seek, state, &lock)) {
+        return false;
+    }
+    if (!lock.TryLock(File::Lock::Exclusive)) {
+        MessageLine(seek, "File \"%s\" is being changed by another run, not changed",
+                    state.FileName);
+        state.LockRefused = true;
+        return false;
+    }
+    if (auto now = lock.Describe(state.Entry.Name); now && now->Identity == state.Entry.Identity) {
+        now->Dir = state.Entry.Dir;
+        state.Entry = std::move(*now);
+    }
+    state.Lock = std::move(lock);
+    state.LockedName = state.FileName;
+    return true;
+}
+
 } // namespace
+
+bool RestoreModeOf(SearchState& state, const std::string& path, int& error) {
+    if (path == state.LockedName && state.Lock.IsOpen()) {
+        if (state.Lock.SetMode(state.Entry)) {
+            return true;
+        }
+        error = state.Lock.LastError();
+        return false;
+    }
+    if (RestoreAttributes(path, state.Entry)) {
+        return true;
+    }
+    error = errno != 0 ? errno : EIO;
+    return false;
+}
 
 File OpenInTree(const FileInfo& entry, const std::string& path, File::Mode mode) {
     if (entry.Dir) {
@@ -228,13 +302,22 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
 std::string TKRVSeek::MakeBackupName(const std::string& fileName, std::string_view marker,
                                      const DirHandle* dir) const {
     const std::string base = BaseOf(fileName) + std::string(marker);
+    const auto exists = [dir](const std::string& path) {
+        return dir != nullptr ? dir->Exists(std::string(BaseName(path))) : EntryExists(path);
+    };
     for (const char suffix : SuffixCharacters) {
         std::string candidate = base + suffix;
-        const bool taken =
-            dir != nullptr ? dir->Exists(std::string(BaseName(candidate))) : EntryExists(candidate);
-        if (!taken) {
-            return candidate;
+        if (exists(candidate)) {
+            continue;
         }
+        // The copy is written under its unfinished name first: a file there (left by a killed
+        // run, or the user's own) is never removed, the next name is taken instead.
+        if (exists(UnfinishedCopyName(candidate))) {
+            MessageLine(*this, "The name \"%s\" is taken, the file there is left alone",
+                        UnfinishedCopyName(candidate));
+            continue;
+        }
+        return candidate;
     }
     return {}; // all taken: the caller shows the copy failure
 }
@@ -267,6 +350,11 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
         state.NotWritableReason = "replaced during its search";
         return false;
     }
+    if (state.LockRefused || !LockForChange(seek, state)) {
+        state.NotWritableReason =
+            state.Ended ? "replaced during its search" : "used by another run";
+        return false;
+    }
     state.Handle.Close();
     // Before the mode or a byte changes: what Undo puts back should this run be killed.
     if (!state.Journaled) {
@@ -274,9 +362,25 @@ bool PrepareWrite(TKRVSeek& seek, SearchState& state) {
         state.Journaled = true;
     }
     bool inUse = (state.Entry.Attr & faReadOnly) != 0 && !ClearReadOnlyOf(state, state.FileName);
+    if (inUse && !MeansInUse(state.LastError)) {
+        ReportSkipped(seek, "File \"%s\" can not be made writable: %s", state.FileName,
+                      SystemReason(state.LastError));
+        state.NotWritableReason = "can not be made writable";
+        state.Ended = true;
+        return false;
+    }
     if (!inUse) {
         state.Handle = OpenInTree(state.Entry, state.FileName, File::Mode::ReadWrite);
         inUse = !state.Handle.IsOpen();
+        if (inUse && !MeansInUse(state.Handle.LastError())) {
+            // Not a file in use but a call that failed (no descriptor left, an input/output
+            // error): the file's work ends, and it gets its mode back at its end.
+            ReportSkipped(seek, "File \"%s\" can not be opened for writing: %s", state.FileName,
+                          SystemReason(state.Handle.LastError()));
+            state.NotWritableReason = "can not be opened for writing";
+            state.Ended = true;
+            return false;
+        }
         if (!inUse && !StillTheSearchedFile(seek, state, &state.Handle)) {
             state.Handle.Close();
             state.NotWritableReason = "replaced during its search";

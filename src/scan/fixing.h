@@ -28,6 +28,13 @@ struct SearchState {
     std::string NotWritableReason;            // why the last PrepareWrite gave false
     bool Ended = false;                       // the file was replaced: its work is over
     bool Journaled = false;                   // its mode and time are in the log's companion
+    // Held from the first PrepareWrite to the end of the file's work: a second run, with another
+    // log, that would change the file meanwhile finds it locked and leaves it alone. Its
+    // descriptor also gives the file its mode back without a further open.
+    File Lock;
+    std::string LockedName;   // the file's name that Lock holds
+    bool LockRefused = false; // another run holds the file
+    int LastError = 0;        // why the read-only attribute could not be cleared
 };
 
 // A file of the searched tree, opened through the directory the walk found it in (entry.Dir):
@@ -37,6 +44,10 @@ File OpenInTree(const FileInfo& entry, const std::string& path, File::Mode mode)
 
 // True when state.Handle is open for reading and writing (and, with backups on, backed up).
 bool PrepareWrite(TKRVSeek& seek, SearchState& state);
+
+// Gives path (the file or a copy whose read-only attribute was cleared) the entry's mode back:
+// the file itself through its lock's descriptor. False with the system's reason in error.
+bool RestoreModeOf(SearchState& state, const std::string& path, int& error);
 
 // Copies the open source to destName, stamped with the entry's time, owner and attributes. The
 // copy is written under destName + "~" and takes its name only when complete, so a run killed

@@ -5,6 +5,7 @@
 // files and what the log says was changed. The work lives with its subsystems: loading in
 // pattern/, the log in log/, the search here in scan/, Undo in commands/.
 
+#include "fix/fixpolicy.h"
 #include "log/findrec.h"
 #include "log/outputslots.h"
 #include "pattern/patternset.h"
@@ -31,6 +32,9 @@ public:
     RunTally Tally;
     OutputSlots Outputs;
     LoggedChanges Logged; // Undo's records, from LoadFindRecs
+    // Decides which candidates the code proves; a Fix changes only those. Null: the pattern
+    // file alone decides.
+    std::shared_ptr<const FixPolicy> Policy;
 
     // Loads the pattern file at path into Patterns, its steps on the status line; the number of
     // match records. notesSource: the commented source whose notes the set keeps (may be empty).

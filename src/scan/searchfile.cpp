@@ -1,6 +1,7 @@
-#include "fix/branchtargets.h"
 #include "exe/exeimage.h"
+#include "fix/branchtargets.h"
 #include "fix/fixguard.h"
+#include "fix/fixpolicy.h"
 #include "log/logfile.h"
 #include "log/safename.h"
 #include "run/output.h"
@@ -13,6 +14,7 @@
 #include "scan/windowrules.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -103,8 +105,8 @@ public:
             while (!state_.Ended && (n_ >= refillThreshold_ || Refill())) {
                 std::uint8_t* const window = window_.data();
                 const Instance found =
-                    FindNextInstance(seek_.Patterns->SchemeList, seek_.Patterns->MatchList, window, n_, span_,
-                                     [window, this](std::size_t, const TMMatch& scheme) {
+                    FindNextInstance(seek_.Patterns->SchemeList, seek_.Patterns->MatchList, window,
+                                     n_, span_, [window, this](std::size_t, const TMMatch& scheme) {
                                          return scheme.FindLiteral(window, n_);
                                      });
                 Drop(found.Match == nullptr ? AdvanceOverNothing(n_, span_) : TakeInstance(found));
@@ -193,9 +195,11 @@ private:
         const FixRefusal refusal = nameCarried && fixing
                                        ? Refusal(match, found.Frame, p, touched, report)
                                        : FixRefusal::None;
+        Judge(match, found.Frame, p, touched, report);
         // A candidate the code does not prove is offered only when the user asked for such
-        // offers; otherwise it is reported with the reason.
-        const bool offeredOnly = fixing && OfferedOnly(report);
+        // offers; otherwise it is reported with the reason. The do-no-harm checks above keep a
+        // program from breaking, the proof keeps it right on every date.
+        const bool offeredOnly = fixing && refusal == FixRefusal::None && OfferedOnly(report);
         const std::string heldReason =
             offeredOnly && !seek_.Options.OfferUnproven
                 ? (report.Offer.Why.Reason.empty() ? std::string("not proven")
@@ -219,16 +223,27 @@ private:
         } else if (agreed && PrepareWrite(seek_, state_)) {
             state_.Writable = true;
             report.Path = state_.FileName; // the temporary copy after the deferred route
+            if (const std::string_view why = ChangedSinceSearch(p, touched); !why.empty()) {
+                LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
+                            seek_.Outputs, seek_.Tally.InstancesFound,
+                            std::string(" not changed: ") + std::string(why));
+                ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, why));
+                return AdvancePast(p, match, n_);
+            }
+            const std::string before(reinterpret_cast<const char*>(window_.data() + p),
+                                     static_cast<std::size_t>(touched));
             WriteCandidate(match, found.Frame, p, touched, report);
             // The record goes to the log before the bytes go to the file: a log that cannot be
             // written leaves the file as it was, never changed without a record.
+            const std::int64_t logBefore = seek_.Outputs.OutputSize(LogSlot);
             LogInstance(state_.FileName, position, foundText,
                         HexDump(context, p + touched - c, n_ - c), match, seek_, seek_.Outputs,
                         seek_.Tally.InstancesFound);
             if (!state_.Handle.Seek(windowStart_ + p) ||
                 state_.Handle.Write(window_.data() + p, touched) != touched) {
+                const int error = state_.Handle.LastError();
                 ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
-                RaiseUserError("File %s write error,search is canceled", state_.FileName);
+                WriteFailed(windowStart_ + p, before, logBefore, error);
             }
             changed_ = true;
             ++seek_.Tally.InstancesModified;
@@ -261,6 +276,12 @@ private:
     const ExeImage& Image() {
         if (!image_) {
             image_ = ExeImage::Read(state_.Handle, state_.Entry.Size, state_.FileName);
+            if (image_->ReadError() != 0) {
+                // Taken for data it would be reported as such: the file's work ends instead.
+                ReportSkipped(seek_, "File \"%s\" can not be read: %s", state_.FileName,
+                              SystemReason(image_->ReadError()));
+                state_.Ended = true;
+            }
         }
         return *image_;
     }
@@ -289,8 +310,60 @@ private:
         if (!branchTargets_) {
             branchTargets_.emplace();
         }
-        return branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(), at, touched, found,
-                                     written);
+        const FixRefusal swept = branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(),
+                                                       at, touched, found, written);
+        if (swept == FixRefusal::UnreadableCode) {
+            TellReadFailure();
+        }
+        return swept;
+    }
+
+    // Code around an instance that could not be read because a read failed, not only because
+    // the file lacks the bytes: told once a file, and the run is incomplete.
+    void TellReadFailure() {
+        if (readFailureTold_) {
+            return;
+        }
+        if (const int error = state_.Handle.LastError(); error != 0) {
+            ReportSkipped(seek_, "File \"%s\" can not be read: %s", state_.FileName,
+                          SystemReason(error));
+            readFailureTold_ = true;
+        }
+    }
+
+    // The pattern's replacement as a candidate, with what the code shows of it: only where the
+    // replacement changes a byte and every matched byte is 16-bit code.
+    void Judge(const TMMatch& match, const MatchFrame& frame, int p, int touched,
+               InstanceReport& report) {
+        const std::string found(reinterpret_cast<const char*>(window_.data() + p),
+                                static_cast<std::size_t>(touched));
+        // A candidate the report already holds (the pattern library's) is judged as it is.
+        std::string candidate = report.Offer.ReplacementBytes;
+        if (candidate.empty()) {
+            candidate = found;
+            match.ApplyReplacement(reinterpret_cast<std::uint8_t*>(candidate.data()), touched, 0,
+                                   frame);
+            if (candidate == found) {
+                return;
+            }
+            report.Offer.ReplacementBytes = candidate;
+        }
+        if (candidate.size() != found.size() || candidate == found) {
+            return;
+        }
+        const std::int64_t at = windowStart_ + p;
+        if (!seek_.Policy || !Image().IsCode16(at, touched)) {
+            report.Offer.Why.Reason = seek_.Policy ? "not 16-bit code" : "";
+            return;
+        }
+        if (!judge_) {
+            judge_ = seek_.Policy->ForFile();
+        }
+        report.Offer.Why =
+            judge_->Judge(state_.Handle, state_.Entry.Size, Image(), at, found, candidate);
+        if (!report.Offer.Why.Decided) {
+            TellReadFailure();
+        }
     }
 
     // What a fix writes over the touched bytes at data: the instance's candidate (the match
@@ -328,22 +401,85 @@ private:
         windowStart_ += advance;
     }
 
+    // Whether the instance's bytes in the open file, and the file's size, are still those of the
+    // search; the reason when not. Someone may have changed the file while its question waited.
+    std::string_view ChangedSinceSearch(int p, int touched) {
+        if (state_.Handle.Size() != endOfSearch_) {
+            return "the file's size changed since its search";
+        }
+        std::vector<std::uint8_t> now(static_cast<std::size_t>(touched));
+        const std::int64_t at = windowStart_ + p;
+        const std::int64_t got =
+            state_.Handle.Seek(at) ? state_.Handle.Read(now.data(), touched) : -1;
+        if (got < 0) {
+            ReportSkipped(seek_, "File \"%s\" can not be read: %s", state_.FileName,
+                          SystemReason(state_.Handle.LastError()));
+            state_.Ended = true;
+            return "read error";
+        }
+        if (got != touched || !std::equal(now.begin(), now.end(), window_.begin() + p)) {
+            return "the file changed since its search";
+        }
+        return {};
+    }
+
+    // A write into the file failed: its bytes go back and the record that announced them comes
+    // out of the log (both where they can), and the command ends.
+    [[noreturn]] void WriteFailed(std::int64_t at, const std::string& before,
+                                  std::int64_t logBefore, int error) {
+        MessageLine(seek_, "File \"%s\" can not be written: %s", state_.FileName,
+                    SystemReason(error != 0 ? error : EIO));
+        ++seek_.Tally.UnreadableEntries;
+        const auto size = static_cast<std::int64_t>(before.size());
+        if (state_.Handle.Seek(at) && state_.Handle.Write(before.data(), size) == size) {
+            seek_.Outputs.TakeBackRecord(LogSlot, logBefore);
+        }
+        RaiseUserError("File %s write error,search is canceled", state_.FileName);
+    }
+
+    // The file's end: its mode and time back, then the line that says so in the log's
+    // companion. A call that fails is told with the system's reason and leaves that line out, so
+    // that Undo still puts the mode and time back.
     void Finish() {
         if (changed_) {
             ++seek_.Tally.FilesModified;
         }
+        bool restored = true;
+        const auto failed = [this, &restored](std::string_view what, const std::string& path,
+                                              int error) {
+            MessageLine(seek_, "File \"%s\" %s: %s", path, what,
+                        SystemReason(error != 0 ? error : EIO));
+            ++seek_.Tally.UnreadableEntries;
+            restored = false;
+        };
         if (state_.Writable) {
-            state_.Handle.SetMode(state_.Entry); // through the descriptor: the file written
-            state_.Handle.SetTime(state_.Entry.Time);
+            // Through the descriptor: the file written.
+            if (changed_ && !state_.Handle.Sync()) {
+                failed("can not be written to the disk", state_.FileName,
+                       state_.Handle.LastError());
+            }
+            if (!state_.Handle.SetMode(state_.Entry)) {
+                failed("can not get its mode back", state_.FileName, state_.Handle.LastError());
+            }
+            if (!state_.Handle.SetTime(state_.Entry.Time)) {
+                failed("can not get its time stamp back", state_.FileName,
+                       state_.Handle.LastError());
+            }
         }
         // Read-only comes back also where nothing was written (Skip, a failed or ignored copy).
         for (const std::string& path : state_.ReadOnlyCleared) {
-            RestoreAttributes(path, state_.Entry);
+            int error = 0;
+            if (!RestoreModeOf(state_, path, error)) {
+                failed("can not get its mode back", path, error);
+            }
         }
-        state_.Handle.Close();
-        if (state_.Journaled) {
+        if (!state_.Handle.Close() && state_.Writable) {
+            failed("can not be closed", state_.FileName, state_.Handle.LastError());
+        }
+        if (state_.Journaled && restored) {
             seek_.Outputs.Attributes.FileDone(fileName_);
         }
+        state_.Lock.Close();
     }
 
     TKRVSeek& seek_;
@@ -361,8 +497,10 @@ private:
     int n_ = 0;
     int count_ = 0;
     bool changed_ = false;
+    bool readFailureTold_ = false;
     std::optional<ExeImage> image_;
     std::optional<BranchTargets> branchTargets_; // made where a fix is first checked
+    std::unique_ptr<FileJudge> judge_;           // made where a candidate is first judged
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "cli/companionfixture.h"
 
+#include <cstdlib>
 #include <regex>
 #include <sys/stat.h>
 
@@ -63,6 +64,33 @@ TEST_F(CompanionTest, AFileThatCannotBeReadMakesTheRunIncomplete) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.err, "datewise-cli: 1 file(s) could not be read; the run is incomplete\n");
+}
+
+// Without HOME and XDG_DATA_HOME there is no folder of the user's own for the log and
+// COPYFILE.BAT: Fix and Undo refuse, and nothing is made in a shared folder such as /tmp.
+TEST_F(CompanionTest, WithoutAHomeFixAndUndoRefuseAndMakeNothingElsewhere) {
+    BuildTree();
+    const TreeSnapshot before = SnapshotTree(tree.Path());
+    const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const std::string dataHome = scratch.Path(); // as the fixture set it
+    const bool sharedFolderBefore = std::filesystem::exists("/tmp/.local/share/OrvaneDateWisePlus");
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    const ProgramRun fix = Companion({"fix", "--yes-all", tree.Path()});
+    const ProgramRun undo = Companion({"undo", tree.Path()});
+    const ProgramRun search = Companion({"search", tree.Path()});
+    ::setenv("HOME", savedHome.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    for (const ProgramRun* run : {&fix, &undo}) {
+        EXPECT_EQ(run->status, 2);
+        EXPECT_EQ(run->err, "datewise-cli: Neither HOME nor XDG_DATA_HOME names a folder of yours, "
+                            "so there is no folder for the program's own files; set HOME\n");
+    }
+    EXPECT_EQ(search.status, 1) << search.err; // a search keeps no files of its own
+    EXPECT_EQ(SnapshotTree(tree.Path()), before);
+    if (!sharedFolderBefore) {
+        EXPECT_FALSE(std::filesystem::exists("/tmp/.local/share/OrvaneDateWisePlus"));
+    }
 }
 
 // A signal during a long search: the file in work is left, the summary still comes, and the

@@ -4,6 +4,7 @@
 #include "cli/companionfixture.h"
 
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace dw::testing {
 namespace {
@@ -167,6 +168,111 @@ TEST_F(CompanionTargetTest, JsonTellsWhatBecameOfEachInstanceAndRecord) {
     EXPECT_NE(run.out.find(R"("type":"error")"), std::string::npos);
     EXPECT_EQ(ParsedJson(run.out), "error " + tree / "NONE.COM" +
                                        ": No such file or directory\nsummary 0 0 0 0 False 2\n");
+}
+
+// The open-file limit of the programs started while it lives; the test's own comes back after.
+class FileLimit {
+public:
+    explicit FileLimit(rlim_t files) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const rlimit lowered{files, files};
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~FileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    FileLimit(const FileLimit&) = delete;
+    FileLimit& operator=(const FileLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// Neither the depth nor the breadth of a tree depends on how many files a process may open: a
+// file 2,000 folders down, and 1,500 folders side by side, at the usual limit of 1024.
+// Folders one in another through descriptors, deeper than a path may name; removed the same way.
+class DeepFolders {
+public:
+    DeepFolders(const std::string& top, int levels, const std::string& bytes) : top_(top) {
+        std::filesystem::create_directories(top);
+        int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int level = 0; level < levels && fd >= 0; ++level) {
+            ::mkdirat(fd, "d", 0755);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        const int file = ::openat(fd, "CLOCK.COM", O_WRONLY | O_CREAT, 0644);
+        EXPECT_EQ(::write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(file);
+        ::close(fd);
+    }
+    ~DeepFolders() {
+        const int fd = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY);
+        RemoveBelow(fd);
+        ::close(fd);
+    }
+    DeepFolders(const DeepFolders&) = delete;
+    DeepFolders& operator=(const DeepFolders&) = delete;
+
+private:
+    static void RemoveBelow(int fd) {
+        ::unlinkat(fd, "CLOCK.COM", 0);
+        const int sub = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        if (sub >= 0) {
+            RemoveBelow(sub);
+            ::close(sub);
+            ::unlinkat(fd, "d", AT_REMOVEDIR);
+        }
+    }
+    std::string top_;
+};
+
+TEST_F(CompanionTargetTest, DepthAndBreadthDoNotDependOnTheOpenFileLimit) {
+    const DeepFolders deep(tree / "DEEP", 2000, Instance(1, 2) + Filler(20));
+    for (int i = 0; i < 1500; ++i) {
+        Put("WIDE/F" + std::to_string(i) + "/CLOCK.COM", Instance(1, 2) + Filler(20));
+    }
+    for (const std::string jobs : {"1", "4"}) {
+        SCOPED_TRACE("jobs " + jobs);
+        ProgramRun deepRun;
+        ProgramRun wideRun;
+        {
+            const FileLimit limit(1024);
+            deepRun = Companion({"search", "-j", jobs, tree / "DEEP"});
+            wideRun = Companion({"search", "-j", jobs, tree / "WIDE"});
+        }
+        EXPECT_EQ(deepRun.status, 1) << deepRun.err;
+        EXPECT_NE(deepRun.out.find("1 File(s) Searched 1 instance(s) found in 1 File(s)\n"),
+                  std::string::npos)
+            << deepRun.err;
+        EXPECT_EQ(wideRun.status, 1) << wideRun.err;
+        EXPECT_NE(
+            wideRun.out.find("1500 File(s) Searched 1500 instance(s) found in 1500 File(s)\n"),
+            std::string::npos)
+            << wideRun.err;
+    }
+}
+
+// A file system the kernel makes up is never walked: not as the target, not below a folder of
+// the tree where one is mounted. Also the run-time folders by their names.
+TEST_F(CompanionTargetTest, PseudoFileSystemsAreNeverWalked) {
+    Put("TREE/CLOCK.COM", Instance(1, 2) + Filler(20));
+    std::filesystem::create_directories(tree / "TREE/PROC");
+    const std::string mount = "mount -t proc proc " + tree / "TREE/PROC" + " 2>/dev/null";
+    if (std::system(mount.c_str()) != 0) {
+        GTEST_SKIP() << "no proc file system can be mounted here";
+    }
+    struct Unmount {
+        std::string point;
+        ~Unmount() { std::system(("umount " + point).c_str()); }
+    } unmount{tree / "TREE/PROC"};
+    const ProgramRun below = Companion({"search", "--all-files", tree / "TREE"});
+    EXPECT_NE(below.out.find("Count 1 file(s),"), std::string::npos) << below.out << below.err;
+    const ProgramRun on = Companion({"search", "--all-files", tree / "TREE/PROC"});
+    EXPECT_NE(on.out.find("Count 0 file(s),"), std::string::npos) << on.out << on.err;
+    for (const char* folder : {"/proc", "/sys", "/dev", "/run", "/dev/shm"}) {
+        const ProgramRun run = Companion({"search", "--all-files", "--max-depth", "2", folder});
+        EXPECT_NE(run.out.find("Count 0 file(s),"), std::string::npos) << folder << run.out;
+    }
 }
 
 // A script's view of --format=grep: split each line into path, offset, pattern and meaning, and

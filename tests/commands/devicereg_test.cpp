@@ -232,6 +232,25 @@ TEST_F(DeviceRegTest, SetRangeKeepsTheLoaderLineInStepAndRenewsAStaleDriver) {
     EXPECT_EQ(Config(), "DEVICE=C:\\KORVA.SYS 1901\r\n");
 }
 
+// Someone who may write into drive C: puts links in the places of the driver's copy and of the
+// sibling it is written through, and a file of their own at CONFIG.SYS: nothing is written
+// through a link, nothing of theirs is replaced.
+TEST_F(DeviceRegTest, LinksAndOtherUsersFilesInDriveCAreNeverWrittenThrough) {
+    TempDir elsewhere;
+    const std::string precious = elsewhere / "passwd";
+    WriteBytes(precious, "root:x:0:0\n");
+    ASSERT_EQ(::symlink(precious.c_str(), (drive / "KORVA.SYS.new").c_str()), 0);
+    RegisterDevice(1980, home, true, questions);
+    EXPECT_EQ(ReadBytes(precious), "root:x:0:0\n");
+    EXPECT_EQ(ReadBytes(drive / "KORVA.SYS"), driverBytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(drive / "KORVA.SYS.new")); // not ours to remove
+
+    SetConfig("DEVICE=C:\\OTHER.SYS\r\n");
+    ASSERT_EQ(::chown(ConfigSysPath().c_str(), 65534, 65534), 0);
+    EXPECT_THROW(RegisterDevice(1990, home, true, questions), EInOutError);
+    EXPECT_EQ(Config(), "DEVICE=C:\\OTHER.SYS\r\n");
+}
+
 TEST_F(DeviceRegTest, MissingShippedDriverWritesNoLine) {
     std::filesystem::remove(shipped / "KORVA.SYS");
     EXPECT_THROW(RegisterDevice(1950, home, true, questions), EInOutError);
@@ -284,8 +303,16 @@ TEST_F(DeviceRegTest, DriveCDefaultsToThePerUserDataFolder) {
     ::setenv("XDG_DATA_HOME", "/srv/data", 1);
     EXPECT_EQ(DriveCDir(), "/srv/data/OrvaneDateWisePlus/drive_c");
     ::unsetenv("XDG_DATA_HOME");
-    const std::string userHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/tmp";
-    EXPECT_EQ(DriveCDir(), userHome + "/.local/share/OrvaneDateWisePlus/drive_c");
+    const char* savedHome = std::getenv("HOME");
+    const std::string userHome = savedHome != nullptr ? savedHome : "";
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(DriveCDir(), "/home/someone/.local/share/OrvaneDateWisePlus/drive_c");
+    // Without either there is no folder of the user's own: never one under /tmp.
+    ::unsetenv("HOME");
+    EXPECT_THROW(DriveCDir(), EInOutError);
+    if (savedHome != nullptr) {
+        ::setenv("HOME", userHome.c_str(), 1);
+    }
     if (saved != nullptr) {
         ::setenv("XDG_DATA_HOME", savedValue.c_str(), 1);
     }

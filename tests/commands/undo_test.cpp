@@ -103,8 +103,12 @@ TEST_F(UndoTest, FormerBytesThatCannotBeWrittenAreNotCounted) {
 
     const RunOutcome outcome = Run(ScanCommand::Undo, tree.Path());
     EXPECT_EQ(outcome.error, "");
+    // The failed write ends the file's work, with the system's reason; the run is incomplete.
     EXPECT_TRUE(HasMessage("File \"" + path + "\" can not be changed back at position 40"));
-    EXPECT_TRUE(HasMessage("File \"" + path + "\" can not be changed back at position 86"));
+    EXPECT_TRUE(HasMessage("File \"" + path + "\" can not be written: No space left on device"));
+    EXPECT_FALSE(
+        HasMessageStarting("File \"" + path + "\" can not be changed back at position 86"));
+    EXPECT_EQ(outcome.unreadable, 1);
     EXPECT_FALSE(HasMessageStarting("File \"" + path + "\" is changed back"));
     EXPECT_TRUE(HasMessage("1 File(s) searched 0 instance(s) undo in 0 File(s)"));
     EXPECT_EQ(SnapshotTree(tree.Path()), before);

@@ -69,12 +69,12 @@ TEST_F(SlotsTest, ShortWritesRaiseTheirOwnErrorAndLeaveTheFlagClear) {
     struct Case {
         const char* name;
         std::function<void()> write;
-        const char* message;
+        std::string message;
     };
     const std::array<Case, 2> cases{{
-        {"line", [this] { slots.WriteOutputLine(LogSlot, "0123456789"); }, "File  Write Error"},
+        {"line", [this] { slots.WriteOutputLine(LogSlot, "0123456789"); }, "File  Write Error: "},
         {"formatted", [this] { slots.WriteOutputFmt(LogSlot, "%s", "0123456789"); },
-         "Log File  Write Error"},
+         "Log File  Write Error: "},
     }};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +85,8 @@ TEST_F(SlotsTest, ShortWritesRaiseTheirOwnErrorAndLeaveTheFlagClear) {
             c.write();
             ADD_FAILURE() << "no error";
         } catch (const TUserException& error) {
-            EXPECT_STREQ(error.what(), c.message);
+            // The program's message, then the file and the system's reason: a full disk says so.
+            EXPECT_EQ(error.what(), c.message + ("\"" + log + "\": No space left on device"));
         }
         EXPECT_FALSE(slots.OutputWritten(LogSlot));
         slots.CloseOutput(LogSlot);

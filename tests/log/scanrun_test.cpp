@@ -1,6 +1,7 @@
 // Whole commands through the shared driver over real trees: Fix then Undo, files in use, the log
 // question, and runs that end early by Stop, by an error or by a full log.
 
+#include "log/attrjournal.h"
 #include "log/scanfixture.h"
 #include "support/busyprogram.h"
 #include "support/dosimage.h"
@@ -149,8 +150,10 @@ TEST_P(OverwriteLogTest, AsksOnlyWithTheOptionAndAnExistingLog) {
     const OverwriteCase& c = GetParam();
     Put("A.COM", Instance(1, 2) + Filler(20));
     const std::string oldLines = "Find In /old/X.EXE at 1, (N)\r\n01 \r\n\r\n";
+    const std::string oldClaims = "Prepare 4755 1.000000000 " + tree / "A.COM" + "\r\n";
     if (c.logExists) {
         WriteBytes(options.LogFile, oldLines);
+        WriteBytes(AttrJournalPath(options.LogFile), oldClaims);
     }
     options.OverwriteLog = c.option;
     questions.MessageBoxAnswers.assign(c.answers.begin(), c.answers.end());
@@ -169,6 +172,11 @@ TEST_P(OverwriteLogTest, AsksOnlyWithTheOptionAndAnExistingLog) {
     EXPECT_EQ(outcome.resultShown, !c.aborted);
     const std::string log = ReadBytes(options.LogFile);
     EXPECT_EQ(log.starts_with(oldLines), c.oldLinesKept);
+    if (c.logExists) {
+        // The companion's claims go with the log they speak of.
+        const std::string companion = ReadBytes(AttrJournalPath(options.LogFile));
+        EXPECT_EQ(companion.find(oldClaims) != std::string::npos, c.oldLinesKept);
+    }
     if (c.aborted) {
         EXPECT_EQ(log, oldLines);
         EXPECT_EQ(display.Messages.size(), 2U); // the first line and the count line
@@ -335,7 +343,12 @@ class FullLogTest : public EarlyEndTest, public ::testing::WithParamInterface<st
 TEST_P(FullLogTest, FullLogEndsTheCommandWithEveryChangeRecorded) {
     testhooks::LimitWrites(options.LogFile, GetParam());
     const RunOutcome outcome = Run(ScanCommand::Fix, tree.Path());
-    EXPECT_TRUE(outcome.error == "Log File  Write Error" || outcome.error == "File  Write Error")
+    // The message the program always gave, then the file and the system's reason.
+    EXPECT_TRUE(outcome.error ==
+                    "Log File  Write Error: \"" + options.LogFile + "\": No space left on device" ||
+                outcome.error == "Log File  Write Error: \"" + options.LogFile +
+                                     ".Attrib\": No space left on device" ||
+                outcome.error.starts_with("File  Write Error: "))
         << outcome.error;
     EXPECT_FALSE(outcome.resultShown);
     EXPECT_TRUE(HasMessageStarting("               "));

@@ -41,8 +41,8 @@ status=0
     printf 'KORVALD.COM C:\\KORVA.SYS 1950 > KORVALD.TXT\r\n'
     for program in "${programs[@]}"; do
         [ "$program" = SETDATE.COM ] && continue
-        printf 'ORIG\\%s > ORIG\\%s.TXT\r\n' "$program" "${program%.COM}"
-        printf 'FIXED\\%s > FIXED\\%s.TXT\r\n' "$program" "${program%.COM}"
+        printf 'ORIG\\%s > ORIG\\%s.TXT\r\n' "$program" "${program%.*}"
+        printf 'FIXED\\%s > FIXED\\%s.TXT\r\n' "$program" "${program%.*}"
     done
     for kind in ORIG FIXED; do
         printf '%s\\SETDATE.COM > %s\\SETDATE.TXT\r\n' "$kind" "$kind"
@@ -80,7 +80,7 @@ for date in 1999-12-31 2000-01-01 2000-02-29 2049-12-31; do
         want=${line#"$fixture $when $kind "} # the text exactly, trailing blanks included
         dir=ORIG
         [ "$kind" = fixed ] && dir=FIXED
-        out="$work/c/$dir/${fixture%.COM}.TXT"
+        out="$work/c/$dir/${fixture%.*}.TXT"
         got=$( [ -f "$out" ] && sed -e 's/\r$//' "$out" | paste -sd '|' - || echo '(no output)')
         if [ "$got" != "$want" ]; then
             echo "$date $kind $fixture: printed \"$got\", expected \"$want\""

@@ -404,6 +404,9 @@ RunResult DosMachine::RunExe(const std::string& image) {
         WriteBytes(segment, offset,
                    std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)});
     }
+    // DOS enters an .EXE with DS and ES at its PSP.
+    SetReg(UC_X86_REG_DS, ProgramSegment);
+    SetReg(UC_X86_REG_ES, ProgramSegment);
     return Run(static_cast<std::uint16_t>(loadSegment + word(0x16)), word(0x14),
                static_cast<std::uint16_t>(loadSegment + word(0x0E)), word(0x10));
 }

@@ -162,8 +162,13 @@ TEST_F(DosRunTest, ExitStatusOfTheProgramComesThrough) {
     WriteBytes(tree / "EXIT42.COM", "\xB8\x2A\x4C\xCD\x21");
     WriteBytes(tree / "EXIT255.COM", "\xB8\xFF\x4C\xCD\x21");
     WriteBytes(tree / "exit0.com", std::string("\xB8\x00\x4C\xCD\x21", 5));
+    // Named as commands of DOSBox's shell: the program runs, not the command.
+    for (const char* command : {"ECHO.COM", "TYPE.COM", "DIR.COM", "cd.com"}) {
+        WriteBytes(tree / command, "\xB8\x07\x4C\xCD\x21");
+    }
     const std::pair<const char*, int> cases[] = {
-        {"EXIT42.COM", 42}, {"EXIT255.COM", 255}, {"exit0.com", 0}};
+        {"EXIT42.COM", 42}, {"EXIT255.COM", 255}, {"exit0.com", 0}, {"ECHO.COM", 7},
+        {"TYPE.COM", 7},    {"DIR.COM", 7},       {"cd.com", 7}};
     for (const auto& [program, status] : cases) {
         const Outcome run = Companion({"run", "--capture", tree / program});
         EXPECT_EQ(run.status, status) << program << " " << run.err;

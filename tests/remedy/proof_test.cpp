@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -146,7 +148,8 @@ RunResult RunWithDriver(const std::string& program, const DosDate& date, bool dr
             machine.LoadDriver(ReadBinaryFile(KORVA_SYS_PATH), "C:\\DATEWISE\\KORVA.SYS 1950");
         EXPECT_EQ(init.Status, 0x0100);
     }
-    return machine.RunCom(program);
+    // An MZ program is loaded with its relocations applied, a COM image at 100h.
+    return program.rfind("MZ", 0) == 0 ? machine.RunExe(program) : machine.RunCom(program);
 }
 
 // What each program prints on the four dates, before and after the fix (fixtures/expected.txt,
@@ -326,6 +329,164 @@ INSTANTIATE_TEST_SUITE_P(Pascal, FixtureProof, ::testing::ValuesIn(PascalBehavio
                          ProgramName);
 #endif
 
+// The grade of one program on the four dates: what `fix --yes-all` made of what was wrong.
+enum class Grade { Right, Repaired, Partly, Unchanged, Worse };
+
+const char* GradeName(Grade g) {
+    switch (g) {
+    case Grade::Right:
+        return "right";
+    case Grade::Repaired:
+        return "repaired";
+    case Grade::Partly:
+        return "partly";
+    case Grade::Unchanged:
+        return "unchanged";
+    case Grade::Worse:
+        return "worse";
+    }
+    return "?";
+}
+
+// Worse: a date that was right is wrong after the fix. Repaired: every date is right after it.
+// Partly: some wrong date became right. Unchanged: no wrong date became right.
+Grade GradeOf(const std::vector<std::string>& original, const std::vector<std::string>& fixed,
+              const std::vector<std::string>& right) {
+    bool broken = false, mended = false, allRight = true;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+        if (original[i] == right[i] && fixed[i] != right[i])
+            return Grade::Worse;
+        broken = broken || original[i] != right[i];
+        mended = mended || (original[i] != right[i] && fixed[i] == right[i]);
+        allRight = allRight && fixed[i] == right[i];
+    }
+    if (!broken)
+        return Grade::Right;
+    return allRight ? Grade::Repaired : mended ? Grade::Partly : Grade::Unchanged;
+}
+
+// Every compiled program, fixed with `fix --yes-all` as a user would: the table of grades, none
+// made worse on any date, at least a third of the broken ones repaired, Undo byte-identical.
+TEST(CorpusGrade, FixYesAllRepairsAThirdOfTheBrokenAndMakesNoneWorse) {
+    std::vector<Behaviour> programs;
+    if (CORPUS_BUILT)
+        programs = CorpusBehaviours();
+#ifdef PASCAL_DIR
+    programs.insert(programs.end(), PascalBehaviours().begin(), PascalBehaviours().end());
+#endif
+    if (programs.empty())
+        GTEST_SKIP() << "no compiler corpus is built";
+    std::map<Grade, int> counts;
+    std::ostringstream table;
+    table << "program         " << DateText(Dates[0]) << " " << DateText(Dates[1]) << " "
+          << DateText(Dates[2]) << " " << DateText(Dates[3]) << "  grade\n";
+    for (const Behaviour& b : programs) {
+        ASSERT_FALSE(b.right[0].empty()) << b.fixture << " has no right outputs";
+        const std::string original = ReadBinaryFile(ProgramPath(b));
+        TempDir dir;
+        const std::string target = dir / b.fixture;
+        const std::string log = dir / "KRVFind.Log";
+        ASSERT_NO_FATAL_FAILURE(FixWithCompanion(original, target, log));
+        const std::string patched = ReadBytes(target);
+        std::vector<std::string> before, after;
+        for (const DosDate& date : Dates) {
+            const RunResult o = RunWithDriver(original, date), f = RunWithDriver(patched, date);
+            before.push_back(o.Reason == StopReason::Exited ? o.Output : "stopped");
+            after.push_back(f.Reason == StopReason::Exited ? f.Output : "stopped");
+        }
+        std::vector<std::string> right;
+        for (const std::string& r : b.right)
+            right.push_back(r + "\r\n");
+        const Grade g = GradeOf(before, after, right);
+        ++counts[g];
+        std::string name = b.dir == CORPUS_DIR ? "C " : "P ";
+        name += b.fixture;
+        name.resize(std::max<std::size_t>(name.size() + 1, 16), ' ');
+        table << name;
+        for (std::size_t i = 0; i < std::size(Dates); ++i) {
+            const char* mark = before[i] == right[i]  ? (after[i] == right[i] ? "ok" : "WORSE")
+                               : after[i] == right[i] ? "mended"
+                                                      : "wrong";
+            std::string cell = mark;
+            cell.resize(11, ' ');
+            table << cell;
+        }
+        table << GradeName(g) << "\n";
+        EXPECT_NE(g, Grade::Worse) << b.fixture << ": " << ReadBytes(log + ".out");
+        ASSERT_LE(
+            Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"), 1)
+            << ReadBytes(dir / "undo.out");
+        EXPECT_EQ(ReadBytes(target), original) << b.fixture << " after undo";
+    }
+    const int broken = static_cast<int>(programs.size()) - counts[Grade::Right];
+    table << "broken " << broken << ": repaired " << counts[Grade::Repaired] << ", partly "
+          << counts[Grade::Partly] << ", unchanged " << counts[Grade::Unchanged] << ", worse "
+          << counts[Grade::Worse] << "; right before and after " << counts[Grade::Right] << "\n";
+    std::cout << table.str();
+    EXPECT_EQ(counts[Grade::Worse], 0);
+    EXPECT_GE(3 * counts[Grade::Repaired], broken) << table.str();
+}
+
+// The end of each instance's message-area line after `fix --yes-all` on real compiler output: a
+// rule that proves the site writes it, and each site left alone names what the code shows.
+TEST(CorpusGrade, EachSiteEndsItsLineWithWhatTheCodeShows) {
+    const struct {
+        bool pascal;
+        const char* program;
+        std::vector<std::string> ends;
+    } cases[] = {
+        {false, "BIOSCLOCK.COM", {"Modified"}}, // the clock's yy + 1900
+        {false, "SETDATE.COM", {"Modified"}},   // to the set-date call
+        {false, "LEAPFULL.COM", {"Modified"}},  // leap rule, today
+        {false, "LEAPOK.COM", {"not changed: the 400-year rule is there"}},
+        {false, "AGE.COM", {"not changed: origin unknown"}}, // a stored birth year
+        {false, "DAYCOUNT.COM", {"not changed: used in arithmetic"}},
+        {false, "TEXT19.COM", {"not changed: a literal 19 before the digits"}},
+        {false, "SHOWCOUNT.COM", {"Modified", "not changed: used in arithmetic"}},
+        {false, "NOWBORN.COM", {"Modified", "not changed: origin unknown"}},
+        {false, "EXPFIELD.COM", {"not changed: compared with another value", "Modified"}},
+        {true, "SHOWDATE.COM", {"Modified"}}, // yy padded with '0'
+        {true, "FIELD.COM", {"Modified"}},    // yy div 10, mod 10
+        {true, "YYCHECK.COM", {"not changed: range check only"}},
+        {true, "TWODIGIT.COM", {"Modified"}}, // Year mod 100 + 1900
+        {true, "BIOSDATE.COM", {"Modified"}}, // century through Intr
+        {true, "LEAPIN.COM", {"Modified"}},
+        {true,
+         "SINCE.COM",
+         {"not changed: used in arithmetic", "not changed: not today's two-digit year"}},
+        {true,
+         "MIXED.COM",
+         {"Modified", "not changed: used in arithmetic", "Modified", "not changed: origin unknown",
+          "not changed: compared with another value", "Modified"}},
+    };
+    for (const auto& c : cases) {
+#ifdef PASCAL_DIR
+        const std::string dirOf = c.pascal ? PASCAL_DIR : CORPUS_DIR;
+#else
+        if (c.pascal)
+            continue;
+        const std::string dirOf = CORPUS_DIR;
+#endif
+        if (!c.pascal && !CORPUS_BUILT)
+            continue;
+        TempDir dir;
+        const std::string target = dir / c.program;
+        const std::string log = dir / "KRVFind.Log";
+        ASSERT_NO_FATAL_FAILURE(
+            FixWithCompanion(ReadBinaryFile(dirOf + "/" + c.program), target, log));
+        std::ifstream out(log + ".out");
+        std::vector<std::string> ends;
+        for (std::string line; std::getline(out, line);) {
+            const std::size_t name = line.find(target + ",");
+            if (name == std::string::npos)
+                continue;
+            const std::size_t end = line.find_first_not_of(" 0123456789", name + target.size() + 1);
+            ends.push_back(end == std::string::npos ? "" : line.substr(end));
+        }
+        EXPECT_EQ(ends, c.ends) << c.program;
+    }
+}
+
 // Search and Wide Search over every fixture: exactly the marked instances, by name and position.
 void ExpectReportsOfEveryFixture(const char* command, const char* patterns, const char* source,
                                  bool wide) {
@@ -356,11 +517,13 @@ TEST(FixtureSearch, SearchKrvAlsoReportsTheReportOnlyIdioms) {
     ExpectReportsOfEveryFixture("wide", SEARCH_KRV, SEARCH_SAV, true);
 }
 
-// What bcc makes of the corpus: Search with the fix patterns finds nothing to change, Wide Search
-// names each program's idioms, in file order.
+// What bcc makes of the corpus: Search with the fix patterns names the candidates, Wide Search
+// each program's idioms, in file order.
 TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
     if (!CORPUS_BUILT)
         GTEST_SKIP() << "bcc is not installed";
+    // Search (Pattern.KRV) names the candidates a Fix decides on; Wide Search names them too,
+    // with the report-only idioms besides.
     const std::map<std::string, std::vector<std::string>> idioms = {
         {"AGE.COM", {"AddAx1900"}},
         {"BIOSCLOCK.COM", {"AddAx1900"}},
@@ -369,15 +532,20 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
         {"FILEDATE.COM", {"FileDateYearShr"}},
         {"FMT19.COM", {"SubAx1900ByAdd", "Format19"}},
         {"LEAPFULL.COM", {"LeapModHelper"}},
-        {"LEAPFUNC.COM", {"LeapModHelper"}},
-        {"LEAPOK.COM", {"LeapModHelper"}},
+        {"LEAPFUNC.COM", {"LeapModHelperJnz"}},
+        {"LEAPOK.COM", {"LeapModHelperJnz"}},
         {"RANGEMEM.COM", {"SubAx1900ByAdd", "CmpAx99", "AddAx1900"}},
         {"RANGEREG.COM", {"CmpAx100Signed", "SubAx1900ByAdd", "AddAx1900"}},
         {"SETDATE.COM", {"Mod100Helper", "AddAx1900"}},
         {"SINCE1900.COM", {"SubAx1900ByAdd", "AddAx1900"}},
         {"TEXT19.COM", {"SubAx1900ByAdd", "MovAlText19"}},
         {"YYMMDD.COM", {"SubAx1900ByAdd"}},
+        {"EXPFIELD.COM", {"SubAx1900ByAdd", "SubAx1900ByAdd", "CmpAx99"}},
+        {"NOWBORN.COM", {"AddAx1900", "AddAx1900"}},
+        {"SHOWCOUNT.COM", {"SubAx1900ByAdd", "SubAx1900ByAdd"}},
     };
+    const std::set<std::string> wideOnly = {"FileDateYearShr", "Format19",     "CmpAx99",
+                                            "CmpAx100Signed",  "Mod100Helper", "MovAlText19"};
     ASSERT_EQ(idioms.size(), CorpusBehaviours().size());
     const PatternNames fixNames = NamesOf(PATTERN_KRV, PATTERN_SAV);
     const PatternNames wideNames = NamesOf(SEARCH_KRV, SEARCH_SAV);
@@ -397,8 +565,11 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
             std::vector<std::string> reported;
             for (const Reported& r : ReadLog(log, wide ? wideNames : fixNames))
                 reported.push_back(r.Name);
-            EXPECT_EQ(reported, wide ? idioms.at(b.fixture) : std::vector<std::string>{})
-                << b.fixture << (wide ? " wide" : " search");
+            std::vector<std::string> expected;
+            for (const std::string& name : idioms.at(b.fixture))
+                if (wide || wideOnly.count(name) == 0)
+                    expected.push_back(name);
+            EXPECT_EQ(reported, expected) << b.fixture << (wide ? " wide" : " search");
         }
     }
 }

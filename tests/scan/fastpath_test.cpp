@@ -5,11 +5,11 @@
 #include "commands/rundriver.h"
 #include "pattern/patterns.h"
 #include "platform/files.h"
-#include "support/writefault.h"
 #include "scan/krvseek.h"
 #include "support/recordingdisplay.h"
 #include "support/scriptedquestions.h"
 #include "support/tempdir.h"
+#include "support/writefault.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -66,9 +66,14 @@ struct Mode {
     const char* name;
     bool reference;
     int jobs;
+    std::int64_t pieceSize = 4 * 1024 * 1024;
+    bool log = true; // a log of tens of thousands of records takes its time
 };
 const Mode Reference{"reference", true, 1};
-const Mode Modes[] = {{"fast -j 1", false, 1}, {"fast -j 4", false, 4}, {"fast -j 15", false, 15}};
+const Mode Modes[] = {{"fast -j 1", false, 1},
+                      {"fast -j 4", false, 4},
+                      {"fast -j 15", false, 15},
+                      {"fast -j 3, pieces of 2 KiB", false, 3, 2048}};
 
 using Script = std::function<void(ScriptedQuestions&, TKRVSeek&)>;
 
@@ -90,11 +95,12 @@ Outcome RunOn(ScanCommand command, const std::string& patterns, const Tree& tree
     options.HomeDir = home.Path();
     options.PatternFile = home / "Pattern.KRV";
     options.SearchPatternFile = options.PatternFile;
-    options.LogFile = home / "KRVFind.Log";
+    options.LogFile = mode.log ? home / "KRVFind.Log" : std::string();
     options.OnlyExecFiles = false;
     options.BackupModified = false;
     options.Reference = mode.reference;
     options.Jobs = mode.jobs;
+    options.PieceSize = mode.pieceSize;
     RecordingDisplay display;
     ScriptedQuestions questions;
     questions.ModifyAnswers = {ModalResult::OK};
@@ -341,15 +347,17 @@ Tree Crowd(int files) {
     for (int i = 0; i < files; ++i) {
         std::string bytes(3000 + static_cast<std::size_t>(i) * 517, 'A');
         for (int k = 0; k < i % 3; ++k) {
-            bytes.replace(100 + static_cast<std::size_t>(k) * 1200, 3, "\x2D\x6C\x07");
+            bytes.replace(100 + static_cast<std::size_t>(k) * 1200, 3, "\x2D\x6D\x07");
         }
         tree["D" + std::to_string(i % 4) + "/F" + std::to_string(100 + i) + ".COM"] = bytes;
     }
     return tree;
 }
 
+// SUB AX,1901: an idiom no fix rule knows, so the pattern file alone decides, as a user's own
+// pattern file does (SUB AX,1900 in code that shows no date call is never proven).
 const std::string SubPatterns =
-    PatternFile({"@ 0", "2D 6C 07", "# SUB1900", "2D 6C 07", "CD 81 90"});
+    PatternFile({"@ 0", "2D 6D 07", "# SUB1901", "2D 6D 07", "CD 81 90"});
 
 TEST(ParallelWriter, AFixAsksAndRewritesFileByFileInTheWalksOrder) {
     const Script answers = [](ScriptedQuestions& questions, TKRVSeek&) {
@@ -396,6 +404,61 @@ TEST(ParallelWriter, WhatAStoppedRunReportedIsAPrefixOfTheSequentialOutput) {
             EXPECT_EQ(whole.log.compare(0, stopped.log.size(), stopped.log), 0);
         }
     }
+}
+
+// Large files cut into pieces as small as one read, and a little larger, with instances planted
+// around every piece boundary and the windows there: the pieces, joined, give byte for byte what
+// the whole-file loop gives, also where an instance taken before a boundary moves the window.
+TEST(Pieces, GiveTheOutputOfTheWholeFileLoop) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Generated generated(seed);
+        const std::string patterns = generated.Patterns();
+        const std::int64_t piece = 1024 * (1 + generated.Below(6));
+        SCOPED_TRACE("piece " + std::to_string(piece));
+        Tree tree;
+        for (int f = 0; f < 3; ++f) {
+            const auto size =
+                static_cast<std::size_t>(piece * (2 + generated.Below(9)) + generated.Below(3000));
+            std::vector<std::size_t> around;
+            for (std::size_t at = static_cast<std::size_t>(piece); at < size;
+                 at += static_cast<std::size_t>(piece)) {
+                for (const int shift : {-300, -256, -40, -20, -8, -2, 0, 3, 20, 250}) {
+                    if (static_cast<std::int64_t>(at) + shift >= 0) {
+                        around.push_back(at + static_cast<std::size_t>(shift));
+                    }
+                }
+            }
+            tree["P" + std::to_string(f) + ".COM"] = generated.Data(size, around);
+        }
+        const Outcome whole = RunOn(ScanCommand::Search, patterns, tree, Modes[0]);
+        EXPECT_EQ(RunOn(ScanCommand::Search, patterns, tree, Reference), whole);
+        for (const int jobs : {2, 5}) {
+            SCOPED_TRACE("jobs " + std::to_string(jobs));
+            EXPECT_EQ(RunOn(ScanCommand::Search, patterns, tree, {"pieces", false, jobs, piece}),
+                      whole);
+        }
+        EXPECT_EQ(RunOn(ScanCommand::Fix, patterns, tree, {"pieces", false, 3, piece}),
+                  RunOn(ScanCommand::Fix, patterns, tree, Reference));
+        EXPECT_GT(whole.reports.size(), 10U);
+    }
+}
+
+// More instances than the workers may hold ahead of the writer, in one file and in several: every
+// one is reported, in order, and the workers ahead wait instead of dropping what they found.
+TEST(Pieces, ManyInstancesAreStreamedNotDropped) {
+    std::string dense;
+    for (int i = 0; i < 30000; ++i) {
+        dense += "\x2D\x6D\x07"
+                 "A";
+    }
+    const Tree tree = {
+        {"A.COM", dense}, {"B.COM", dense}, {"C.COM", dense.substr(0, 9000)}, {"D.COM", dense}};
+    const Outcome whole = RunOn(ScanCommand::Search, SubPatterns, tree, {"j1", false, 1, 0, false});
+    ASSERT_EQ(whole.reports.size(), 30000U * 3 + 2250U);
+    EXPECT_EQ(RunOn(ScanCommand::Search, SubPatterns, tree, {"j4", false, 4, 0, false}), whole);
+    EXPECT_EQ(RunOn(ScanCommand::Search, SubPatterns, tree, {"pieces", false, 4, 8192, false}),
+              whole);
 }
 
 // The machine's own binaries with the shipped pattern files: a bounded sample, so the suite stays

@@ -336,7 +336,8 @@ TEST_F(SearchFile, FailedWritesEndTheCommandAndRestoreTheFile) {
     const std::string original = With(Filler(3000), 1500, SubBytes);
     for (const WriteFailure& c :
          {WriteFailure{"file", false, "File " + path + " write error,search is canceled"},
-          WriteFailure{"log", true, "Log File  Write Error"}}) {
+          WriteFailure{"log", true,
+                       "Log File  Write Error: \"" + LogPath() + "\": No space left on device"}}) {
         WriteBytes(path, original);
         ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
         const auto entry = *ReadFileInfo(path);

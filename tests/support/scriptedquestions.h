@@ -34,6 +34,8 @@ public:
     // Runs at every ProcessMessages call (the place where Stop gets through); gets the call's
     // number.
     std::function<void(int)> OnProcessMessages;
+    // Runs at every modification question, before it is answered; gets the question's number.
+    std::function<void(int)> OnAskModify;
 
     ModalResult MessageBox(BoxKind kind, const std::vector<ModalResult>& buttons,
                            const std::string& text) override {
@@ -43,6 +45,9 @@ public:
     ModalResult AskModifyBox(const std::string& question, const InstanceReport& details) override {
         ModifyQuestions.push_back(question);
         ModifyDetails.push_back(details);
+        if (OnAskModify) {
+            OnAskModify(static_cast<int>(ModifyQuestions.size()));
+        }
         return Next(ModifyAnswers);
     }
     ModalResult AskInUseBox(const std::string& label) override {

@@ -37,11 +37,25 @@ public:
     }
 
     long Read(int fd, const std::string& path, void* buffer, std::size_t count) override {
+        return Limited(path, count, [&](std::size_t allowed) {
+            return FileSystem::Read(fd, path, buffer, allowed);
+        });
+    }
+
+    long ReadAt(int fd, const std::string& path, void* buffer, std::size_t count,
+                std::int64_t offset) override {
+        return Limited(path, count, [&](std::size_t allowed) {
+            return FileSystem::ReadAt(fd, path, buffer, allowed, offset);
+        });
+    }
+
+    // A read within what the hook still allows for path.
+    template <class Read> long Limited(const std::string& path, std::size_t count, Read&& read) {
         std::unique_lock lock(mutex_);
         std::int64_t* limit = LimitFor(readLimits_, path);
         if (limit == nullptr) {
             lock.unlock();
-            return FileSystem::Read(fd, path, buffer, count);
+            return read(count);
         }
         if (*limit <= 0 && count > 0) {
             errno = EIO;
@@ -49,7 +63,7 @@ public:
         }
         const auto allowed = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(count), *limit));
-        const long got = FileSystem::Read(fd, path, buffer, allowed);
+        const long got = read(allowed);
         if (got > 0) {
             *limit -= got;
         }

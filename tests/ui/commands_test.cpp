@@ -473,7 +473,7 @@ private slots:
 
     void fileInUseIsPatchedThroughATemporaryCopy() {
         WindowFixture fixture;
-        BusyProgram running(fixture.tree / "SLEEP.COM", SubBytes + std::string(64, 'x'));
+        BusyProgram running(fixture.tree / "SLEEP.COM", DatedSub() + std::string(64, 'x'));
         const std::string before = ReadBytes(fixture.tree / "SLEEP.COM");
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
@@ -500,7 +500,7 @@ private slots:
 
     void inUseCancelEndsTheCommandWithItsMessage() {
         WindowFixture fixture;
-        BusyProgram running(fixture.tree / "SLEEP.COM", SubBytes + std::string(64, 'x'));
+        BusyProgram running(fixture.tree / "SLEEP.COM", DatedSub() + std::string(64, 'x'));
         ModalAnswerer answerer;
         ui::TMainForm& form = fixture.Open(answerer);
         answerer.Press("InfoBoxForm", "&Yes")

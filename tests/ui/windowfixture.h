@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,14 +28,25 @@ inline const std::string SubPatternFile =
 inline const std::string SubBytes = "\x2D\x6C\x07";
 inline const std::string SubFixed = "\xCD\x81\x90";
 
-// size bytes without any pattern bytes, with the instance bytes at each offset.
+// Around each instance the code that proves its fix, as a Fix reads it: today's year from the
+// DOS date call before it (MOV AH,2Ah / INT 21h / MOV AX,CX), two digits by AAM behind it.
+inline const std::string DateCall = "\xB4\x2A\xCD\x21\x89\xC8";
+inline const std::string ShownByAam = "\xD4\x0A";
+inline std::string DatedSub() {
+    return DateCall + SubBytes + ShownByAam;
+}
+
+// size bytes without any pattern bytes, with the instance bytes at each offset (at least 6), the
+// date call before each and AAM behind it.
 inline std::string ProgramBytes(std::size_t size, const std::vector<std::size_t>& instances = {}) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<char>('A' + i % 26);
     }
     for (const std::size_t at : instances) {
-        bytes.replace(at, SubBytes.size(), SubBytes);
+        const std::size_t from = at >= DateCall.size() ? at - DateCall.size() : 0;
+        const std::string dated = DatedSub().substr(DateCall.size() - (at - from));
+        bytes.replace(from, std::min(dated.size(), size - from), dated.substr(0, size - from));
     }
     return bytes;
 }
