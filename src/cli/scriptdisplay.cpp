@@ -1,6 +1,6 @@
 #include "cli/scriptdisplay.h"
 
-#include <regex>
+#include <string_view>
 #include <unistd.h>
 
 namespace dw::cli {
@@ -17,16 +17,56 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// Whether line has shape whole: '#' stands for a run of digits, '~' for a run of other than
+// blanks, '_' for a run of blanks, every other character for itself.
+bool HasShape(std::string_view line, std::string_view shape) {
+    std::size_t at = 0;
+    for (const char want : shape) {
+        const auto run = [&](auto&& belongs) {
+            const std::size_t start = at;
+            while (at < line.size() && belongs(line[at])) {
+                ++at;
+            }
+            return at > start;
+        };
+        bool ok = false;
+        switch (want) {
+        case '#':
+            ok = run([](char c) { return c >= '0' && c <= '9'; });
+            break;
+        case '~':
+            ok = run([](char c) { return c != ' '; });
+            break;
+        case '_':
+            ok = run([](char c) { return c == ' '; });
+            break;
+        default:
+            ok = at < line.size() && line[at++] == want;
+            break;
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    return at == line.size();
+}
+
 // The count and summary lines of a scan and of Undo, as the engine writes them.
-const std::regex& SummaryLine() {
-    static const std::regex summary(
-        R"(Count \d+ file\(s\),\S+ MB are scanning)"
-        R"(|There is \d+ Modified Record\(s\))"
-        R"(|\d+ File\(s\) Searched \d+ instance\(s\) found in \d+ File\(s\))"
-        R"(| +\d+ instance\(s\) modified in \d+ File\(s\))"
-        R"(|\d+ File\(s\) searched \d+ instance\(s\) undo in \d+ File\(s\))"
-        R"(|No one file need to be undo fix)");
-    return summary;
+bool IsSummaryLine(std::string_view line) {
+    static constexpr std::string_view Shapes[] = {
+        "Count # file(s),~ MB are scanning",
+        "There is # Modified Record(s)",
+        "# File(s) Searched # instance(s) found in # File(s)",
+        "_# instance(s) modified in # File(s)",
+        "# File(s) searched # instance(s) undo in # File(s)",
+        "No one file need to be undo fix",
+    };
+    for (const std::string_view shape : Shapes) {
+        if (HasShape(line, shape)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -77,7 +117,7 @@ void ResultLines::ClearMessageArea() {
 
 void ResultLines::AppendMessage(const std::string& line) {
     ++lineOfBlock_;
-    if (lineOfBlock_ == 1 || std::regex_match(line, SummaryLine())) {
+    if (lineOfBlock_ == 1 || IsSummaryLine(line)) {
         return;
     }
     shown_.AppendMessage(line);

@@ -41,11 +41,14 @@ done
 root="$work/root"
 dpkg-deb -x "$package" "$root"
 for program in datewise datewise-cli; do
-    file -b "$root/usr/bin/$program" | grep -q ', stripped' || { echo "$program is not stripped"; status=1; }
+    # Whole outputs into grep: with pipefail, a writer cut off by grep -q's early exit fails.
+    kind=$(file -b "$root/usr/bin/$program")
+    grep -q ', stripped' <<< "$kind" || { echo "$program is not stripped"; status=1; }
 done
 
 cli="$root/usr/bin/datewise-cli"
-"$cli" --help | grep -q '^Usage: datewise-cli' || { echo "installed companion gives no usage"; status=1; }
+usage=$("$cli" --help)
+grep -q '^Usage: datewise-cli' <<< "$usage" || { echo "installed companion gives no usage"; status=1; }
 tree="$work/tree"
 mkdir -p "$tree/SUB"
 printf 'MZ\x90\x00\x03\x00\x00\x00\xb4\x2a\xcd\x21' > "$tree/PROG.EXE"
