@@ -302,7 +302,9 @@ FileScan FastScan::Scan(const std::string& path, const FileInfo& entry, const Ru
     }
     const auto format = [&] {
         if (result.FileFormat.empty()) {
-            result.FileFormat = FormatName(ExeImage::Read(file, size, path).Format());
+            const ExeImage image = ExeImage::Read(file, size, path);
+            result.FileFormat = FormatName(image.Format());
+            result.HasCode16 = !image.Code16().empty();
         }
     };
     const bool recording = range != nullptr && range->RecordWindows;

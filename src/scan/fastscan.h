@@ -75,6 +75,7 @@ struct SearchRange {
 struct FileScan {
     std::vector<FoundInstance> Instances; // in the order the plain loop finds them
     std::string FileFormat;               // of a file with instances, as the report names it
+    bool HasCode16 = false;               // of a file with instances: it holds 16-bit code
     bool Unreadable = false;              // could not be opened
     int Error = 0;                        // why, when it could not
     bool Stopped = false;                 // the run's stop request ended the file early

@@ -286,12 +286,13 @@ private:
             std::pair<std::size_t, FileScan> part{index, FileScan()};
             part.second.Instances = std::move(partial.Instances);
             part.second.FileFormat = partial.FileFormat;
+            part.second.HasCode16 = partial.HasCode16;
             if (firstPart) {
                 part.second.Visited = partial.Visited; // what the join needs, once
                 firstPart = false;
             }
             Hand(finished, &part);
-            if (fixing_) {
+            if (fixing_ || (seek_.Policy != nullptr && partial.HasCode16)) {
                 return false; // the writer searches the file itself: one instance tells enough
             }
             // Ahead of the writer, wait while the results not taken hold too much; on the
@@ -468,9 +469,14 @@ private:
         FileReport report(seek_, file);
         bool secondLook = false;
         FileScan last;
+        // The instances of a file with 16-bit code get their evidence from the code around them,
+        // which only SearchFile reads: such a file is searched once more there, as in a Fix.
+        const auto judged = [&](const FileScan& part) {
+            return fixing_ || (seek_.Policy != nullptr && part.HasCode16);
+        };
         const auto take = [&](const FileScan& part) {
-            if (fixing_) {
-                secondLook = secondLook || !part.Instances.empty();
+            if (judged(part)) {
+                secondLook = secondLook || !part.Instances.empty() || part.Delivered > 0;
             } else {
                 report.Show(part);
             }
@@ -479,7 +485,7 @@ private:
             const InstanceSink sink = [&](FileScan& partial) {
                 take(partial);
                 partial.Instances.clear();
-                return !fixing_;
+                return !judged(partial);
             };
             last = inPlace_->Scan(file.FullName, file.Entry, seek_, nullptr, nullptr, &sink,
                                   fixing_ ? 1 : BatchInstances);
@@ -491,6 +497,7 @@ private:
         // A stop ends the file where the search was, as it ends the plain loop: the file counts as
         // searched with what was found before it, and the run goes no further.
         int found = 0;
+        secondLook = secondLook || (judged(last) && !last.Instances.empty());
         if (secondLook || NeedsSecondLook(seek_, last)) {
             if (report.Shown() > 0) {
                 // A read failed after instances were shown: the rest of the file is lost.
