@@ -245,26 +245,10 @@ File File::Create(const std::string& path, Links links) {
 }
 
 std::int64_t File::Read(void* buffer, std::int64_t count) {
-    // A regular file gives short reads only at its end; keep reading so that a short result means
-    // exactly that.
     FileSystem& files = CurrentFileSystem();
-    auto* out = static_cast<char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const long got = files.Read(fd_, path_, out + done, static_cast<std::size_t>(count - done));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error_ = errno;
-            return done > 0 ? done : -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    return done;
+    return ReadFully(buffer, count, [&](char* out, std::size_t wanted, std::int64_t) {
+        return files.Read(fd_, path_, out, wanted);
+    });
 }
 
 std::int64_t File::Write(const void* buffer, std::int64_t count) {
@@ -296,24 +280,9 @@ std::int64_t File::ReadAt(void* buffer, std::int64_t count, std::int64_t offset)
     // As Read, at offset and without moving the file position: one call instead of a seek and a
     // read, and several threads may read one descriptor.
     FileSystem& files = CurrentFileSystem();
-    auto* out = static_cast<char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const long got = files.ReadAt(fd_, path_, out + done,
-                                      static_cast<std::size_t>(count - done), offset + done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error_ = errno;
-            return done > 0 ? done : -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    return done;
+    return ReadFully(buffer, count, [&](char* out, std::size_t wanted, std::int64_t done) {
+        return files.ReadAt(fd_, path_, out, wanted, offset + done);
+    });
 }
 
 bool File::Seek(std::int64_t offset) {

@@ -4,6 +4,8 @@
 // the owner has no write permission; hidden: the name begins with "."); restoring puts back the
 // exact host mode and modification time that an entry was read with.
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -127,11 +129,33 @@ private:
     File(int fd, int error, std::string path);
     // Takes a descriptor opened with O_NONBLOCK (or -1 with errno set): a regular file only.
     static File FromNonBlocking(int fd, std::string path, Mode mode = Mode::ReadWrite);
+    // Calls read(out, wanted, done) until count bytes are in or the file ends: a regular file
+    // gives short reads only at its end, so a short result means exactly that.
+    template <class ReadCall>
+    std::int64_t ReadFully(void* buffer, std::int64_t count, const ReadCall& read) {
+        auto* out = static_cast<char*>(buffer);
+        std::int64_t done = 0;
+        while (done < count) {
+            const long got = read(out + done, static_cast<std::size_t>(count - done), done);
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                error_ = errno;
+                return done > 0 ? done : -1;
+            }
+            if (got == 0) {
+                break;
+            }
+            done += got;
+        }
+        return done;
+    }
     int fd_ = -1;
     int error_ = 0;
     std::int64_t openedSize_ = -1;
     FileIdentity openedIdentity_;
-    std::string path_; // as opened; the test hook for short writes goes by it
+    std::string path_; // as opened; the file system seam is told it with every call
 };
 
 bool FileExists(const std::string& path);  // a regular file

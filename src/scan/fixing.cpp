@@ -248,6 +248,12 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
         }
         return false;
     };
+    const auto declineAll = [this, &refused] {
+        Options.ModifyAll = false;
+        Options.AskEach = false;
+        Options.DeclinedAll = true;
+        return refused(InstanceOutcome::AnsweredNo, "answered No All");
+    };
     if (offeredOnly && !Options.DeclinedAll && (Options.AskEach || Options.ModifyAll)) {
         // Asked every time, also after "Yes all": a person chooses each such candidate.
         const ModalResult answer = CurrentQuestions().AskModifyBox(
@@ -260,10 +266,7 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
         case ModalResult::OK:
             return refused(InstanceOutcome::AnsweredNo, "Yes all takes no unproven candidate");
         case ModalResult::Ignore:
-            Options.ModifyAll = false;
-            Options.AskEach = false;
-            Options.DeclinedAll = true;
-            return refused(InstanceOutcome::AnsweredNo, "answered No All");
+            return declineAll();
         case ModalResult::No:
             return refused(InstanceOutcome::AnsweredNo, "answered No");
         default:
@@ -275,7 +278,7 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
             return true;
         }
         return Options.DeclinedAll ? refused(InstanceOutcome::AnsweredNo, "answered No All")
-                           : refused(InstanceOutcome::Reported, "search only");
+                                   : refused(InstanceOutcome::Reported, "search only");
     }
     const ModalResult answer = CurrentQuestions().AskModifyBox(
         Format("Found in file %s at position %d,Do you want to modify now?", {fileName, position}),
@@ -288,10 +291,7 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
         Options.AskEach = false;
         return true;
     case ModalResult::Ignore: // No All
-        Options.ModifyAll = false;
-        Options.AskEach = false;
-        Options.DeclinedAll = true;
-        return refused(InstanceOutcome::AnsweredNo, "answered No All");
+        return declineAll();
     case ModalResult::No:
         return refused(InstanceOutcome::AnsweredNo, "answered No");
     default:
