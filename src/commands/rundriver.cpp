@@ -14,6 +14,7 @@
 #include "run/questions.h"
 #include "scan/entrylist.h"
 #include "scan/krvseek.h"
+#include "scan/searchfilter.h"
 #include "scan/parallelsearch.h"
 #include "scan/walk.h"
 
@@ -135,7 +136,7 @@ void RunScan(TKRVSeek& seek, bool fix, const std::string& patternFile, const Run
     }
     const FileCount count =
         options.Reference
-            ? CountFiles(seek, scanPath)
+            ? CountFiles(seek, scanPath, SearchFilterOf(seek, scanPath))
             : ListFiles(seek, scanPath, [&listed](const std::string& name, const FileInfo& entry) {
                   if (listed) {
                       listed->Add(name, entry);

@@ -2,7 +2,7 @@
 
 // The filter of a search walk that says what it leaves out: the file-type filter of seek, with a
 // line for each file it skips for its size, and for a file named as the target that is not of a
-// searched type. The counting walk stays silent: one walk of a run tells.
+// searched type. One walk of a run tells: the one that counts, before the count line.
 
 #include "scan/walk.h"
 

@@ -2,7 +2,6 @@
 
 #include "run/output.h"
 #include "scan/krvseek.h"
-#include "scan/searchfilter.h"
 #include "scan/walk.h"
 
 namespace dw {
@@ -27,7 +26,8 @@ int TKRVSeek::SearchAll(const std::string& path) {
             [this](const std::string& fullName, const FileInfo& entry) {
                 return SearchVisit(*this, fullName, entry);
             },
-            SearchFilterOf(*this, path));
+            // What the filter leaves out was told by the walk that counted.
+            ExecFilterOf(*this));
     } catch (...) {
         // Stop, a cancel or a write error: the lines come first, then the error goes on.
         WriteSearchSummary(*this);

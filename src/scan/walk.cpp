@@ -292,13 +292,13 @@ std::int64_t WalkDir(TKRVSeek& seek, const std::string& directory, std::string_v
     return WalkFrom(seek, *dir, mask, visit, accept, Failures::Report, levels);
 }
 
-FileCount CountFiles(TKRVSeek& seek, const std::string& path) {
+FileCount CountFiles(TKRVSeek& seek, const std::string& path, const WalkAccept& accept) {
     seek.Tally.CountedFiles = 0;
     FileCount count;
     count.Kilobytes = WalkTree(
         seek, path,
         [&seek](const std::string&, const FileInfo& entry) { return CountVisit(seek, entry); },
-        ExecFilterOf(seek), Failures::Quiet);
+        accept ? accept : ExecFilterOf(seek), Failures::Quiet);
     count.Files = seek.Tally.CountedFiles;
     return count;
 }

@@ -33,8 +33,9 @@ struct FileCount {
     std::int32_t Files = 0;
     std::int64_t Kilobytes = 0;
 };
-// Counts what seek's filter accepts into seek.Tally.CountedFiles.
-FileCount CountFiles(TKRVSeek& seek, const std::string& path);
+// Counts what seek's filter accepts into seek.Tally.CountedFiles; accept, when given, in its
+// place (a filter that tells what it leaves out).
+FileCount CountFiles(TKRVSeek& seek, const std::string& path, const WalkAccept& accept = {});
 std::int64_t CountVisit(TKRVSeek& seek, const FileInfo& entry);
 // allFiles: any extension will do.
 std::int64_t ExecFilter(const std::string& fullName, const FileInfo& entry, bool allFiles);
