@@ -486,13 +486,6 @@ private:
         return report;
     }
 
-    static InstanceReport& Decided(InstanceReport& report, InstanceOutcome outcome,
-                                   std::string_view reason) {
-        report.Outcome = outcome;
-        report.Reason = reason;
-        return report;
-    }
-
     void ApplyRecord(const PlanRecord& record) {
         ++seek_.Tally.InstancesFound;
         InstanceReport report = ReportOf(record);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dw {
 
@@ -48,6 +49,14 @@ inline bool CandidateProven(const InstanceReport& report) {
 // A candidate that only a person may choose: asked only on request, never taken by "Yes all".
 inline bool OfferedOnly(const InstanceReport& report) {
     return !report.Offer.ReplacementBytes.empty() && !CandidateProven(report);
+}
+
+// Sets what became of report, and why; the report, for a call that shows it at once.
+inline InstanceReport& Decided(InstanceReport& report, InstanceOutcome outcome,
+                               std::string_view reason) {
+    report.Outcome = outcome;
+    report.Reason = reason;
+    return report;
 }
 
 struct RestoreReport {

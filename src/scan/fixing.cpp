@@ -243,8 +243,7 @@ bool TKRVSeek::AskModify(const std::string& fileName, std::int64_t position,
                          InstanceReport* details, bool offeredOnly) {
     const auto refused = [details](InstanceOutcome outcome, std::string_view reason) {
         if (details != nullptr) {
-            details->Outcome = outcome;
-            details->Reason = reason;
+            Decided(*details, outcome, reason);
         }
         return false;
     };

@@ -388,13 +388,6 @@ private:
         }
     }
 
-    static InstanceReport& Decided(InstanceReport& report, InstanceOutcome outcome,
-                                   std::string_view reason) {
-        report.Outcome = outcome;
-        report.Reason = reason;
-        return report;
-    }
-
     void Drop(int advance) {
         std::copy(window_.begin() + advance, window_.begin() + n_, window_.begin());
         n_ -= advance;
