@@ -75,8 +75,7 @@ void JsonDisplay::ReportInstance(const InstanceReport& report) {
         // code proves them or a person must choose them.
         .Hex("candidate", report.Offer.ReplacementBytes)
         // proven: what the code around it shows, not what a pattern holds.
-        .Boolean("proven", !report.Offer.ReplacementBytes.empty() && report.Offer.Why.Decided &&
-                               report.Offer.Why.Proven)
+        .Boolean("proven", CodeProves(report))
         .Text("standing", CandidateStanding(report))
         .Json("evidence", EvidenceJson(report));
     out_.WriteLine(record.Finish());

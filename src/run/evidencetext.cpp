@@ -47,13 +47,16 @@ std::string CandidateStanding(const InstanceReport& report) {
         return "no candidate";
     }
     const Evidence& why = report.Offer.Why;
-    if (why.Decided) {
+    if (CodeDecides(report)) {
         if (why.Proven) {
             return "proven";
         }
         return "offered: " + (why.Reason.empty() ? std::string("not proven") : why.Reason);
     }
-    return report.EntryFixes ? "fix entry" : "offered: code not read";
+    if (report.EntryFixes) {
+        return "fix entry";
+    }
+    return why.Decided ? "offered: no rule reads this idiom" : "offered: code not read";
 }
 
 std::vector<std::string> EvidenceLines(const InstanceReport& report) {

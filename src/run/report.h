@@ -41,9 +41,18 @@ struct InstanceReport {
 };
 
 // Whether a Fix takes the candidate unasked by the offer-unproven option: the evidence decides
-// where the code was read, the pattern file's fix entry elsewhere.
+// where the code was read and a rule covers the idiom, the pattern file's fix entry elsewhere (a
+// report-only entry never makes the library's candidate proven).
+inline bool CodeDecides(const InstanceReport& report) {
+    return report.Offer.Why.Decided && !report.Offer.Why.PatternOnly;
+}
 inline bool CandidateProven(const InstanceReport& report) {
-    return report.Offer.Why.Decided ? report.Offer.Why.Proven : report.EntryFixes;
+    return CodeDecides(report) ? report.Offer.Why.Proven : report.EntryFixes;
+}
+
+// What the code around the instance shows of its candidate, not what a pattern holds.
+inline bool CodeProves(const InstanceReport& report) {
+    return !report.Offer.ReplacementBytes.empty() && CodeDecides(report) && report.Offer.Why.Proven;
 }
 
 // A candidate that only a person may choose: asked only on request, never taken by "Yes all".

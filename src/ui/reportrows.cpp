@@ -35,7 +35,7 @@ ResultRow ToResultRow(const InstanceReport& report) {
     row.Format = report.FileFormat;
     row.Action = ActionOf(report.Outcome);
     row.Candidate = report.Offer.ReplacementBytes;
-    row.Proven = !row.Candidate.empty() && report.Offer.Why.Decided && report.Offer.Why.Proven;
+    row.Proven = CodeProves(report);
     row.Standing = CandidateStanding(report);
     for (const std::string& line : EvidenceLines(report)) {
         row.Evidence += (row.Evidence.empty() ? "" : "\n") + line;

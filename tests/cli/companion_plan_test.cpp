@@ -14,12 +14,17 @@
 namespace dw::testing {
 namespace {
 
-// SUB AX,1900 as Wide Search reports it: found, not fixed by its entry; the library's candidate
-// is CD 81 90.
+// SUB AX,1900 and CMP AX,99 / JLE as Wide Search reports them: found, not fixed by their
+// entries; the library's candidates are CD 81 90 and the limit raised to 199.
 constexpr const char* ReportOnlyPatterns = "@ 0\r\n"
                                            "2D 6C 07\r\n"
+                                           "@ 1\r\n"
+                                           "3D 63 00\r\n"
                                            "# SubAx1900\r\n"
                                            "2D 6C 07\r\n"
+                                           "??\r\n"
+                                           "# CmpAx99\r\n"
+                                           "3D 63 00 7E\r\n"
                                            "??\r\n";
 const std::string SubBytes("\x2D\x6C\x07", 3);
 const std::string SubFixed("\xCD\x81\x90", 3);
@@ -178,41 +183,60 @@ TEST_F(CompanionPlanTest, UsageOfPlans) {
 }
 
 // A candidate the code does not prove: reported with the reason unless offers are asked for,
-// then asked on its own; --yes-all never takes it, on a terminal or off one.
+// then asked on its own; --yes-all never takes it, on a terminal or off one. An idiom no rule
+// reads is no exception: its report-only entry does not make the library's candidate proven.
 TEST_F(CompanionPlanTest, UnprovenCandidatesAreAskedOnlyOnRequestAndNeverByYesAll) {
     WriteBytes(home / "Wide.KRV", ReportOnlyPatterns);
-    const std::string original = Filler(40) + SubBytes + Filler(40);
-    const std::string path = Put("YEAR.COM", original);
     const std::string patterns = home / "Wide.KRV";
+    const struct {
+        const char* what;
+        std::string found, fixed;
+        const char* json;
+        const char* asked;
+    } cases[] = {
+        {"a year - 1900 of unknown origin", SubBytes, SubFixed,
+         "\"candidate\":\"cd8190\",\"proven\":false", "2D 6C 07 -> CD 81 90"},
+        {"a limit no rule reads", std::string("\x3D\x63\x00\x7E\x02", 5),
+         std::string("\x3D\xC7\x00\x7E\x02", 5), "\"candidate\":\"3dc7007e\",\"proven\":false",
+         "3D 63 00 7E -> 3D C7 00 7E"},
+    };
+    for (const auto& c : cases) {
+        const std::string original = Filler(40) + c.found + Filler(40);
+        const std::string path = Put("YEAR.COM", original);
 
-    ProgramRun run = Companion({"search", "--json", "--patterns", patterns, path});
-    EXPECT_NE(run.out.find("\"candidate\":\"cd8190\",\"proven\":false"), std::string::npos)
-        << run.out;
+        ProgramRun run = Companion({"search", "--json", "--patterns", patterns, path});
+        EXPECT_NE(run.out.find(c.json), std::string::npos) << c.what << run.out;
 
-    run = Companion({"fix", "--yes-all", "--no-backup", "--patterns", patterns, path});
-    EXPECT_EQ(run.status, 1);
-    // The reason is the evidence's where the code was read ("origin unknown"), else "not proven".
-    EXPECT_NE(run.out.find(",40 not changed: "), std::string::npos) << run.out;
-    EXPECT_EQ(ReadBytes(path), original);
+        run = Companion({"fix", "--yes-all", "--no-backup", "--patterns", patterns, path});
+        EXPECT_EQ(run.status, 1) << c.what;
+        // The reason is the evidence's where the code was read ("origin unknown"), else "not
+        // proven".
+        EXPECT_NE(run.out.find(",40 not changed: "), std::string::npos) << c.what << run.out;
+        EXPECT_EQ(ReadBytes(path), original) << c.what;
 
-    // Asked, but nobody can answer: the safe answer.
-    run = Companion(
-        {"fix", "--yes-all", "--offer-unproven", "--no-backup", "--patterns", patterns, path});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(ReadBytes(path), original);
+        // Asked, but nobody can answer: the safe answer.
+        run = Companion(
+            {"fix", "--yes-all", "--offer-unproven", "--no-backup", "--patterns", patterns, path});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(ReadBytes(path), original) << c.what;
 
-    // On a terminal --yes-all still leaves the choice to the person: asked, without "Yes all".
-    run = Companion(
-        {"fix", "--yes-all", "--offer-unproven", "--no-backup", "--patterns", patterns, path},
-        {.terminal = true, .typed = "y\n"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("Found in file " + path + " at position 40,"), std::string::npos);
-    EXPECT_NE(run.err.find("2D 6C 07 -> CD 81 90"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Candidate: offered: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("[y] Yes  [n] No  [o] No All"), std::string::npos);
-    EXPECT_EQ(ReadBytes(path), Filler(40) + SubFixed + Filler(40));
-    ASSERT_EQ(Companion({"undo", path}).status, 0);
-    EXPECT_EQ(ReadBytes(path), original);
+        // On a terminal --yes-all still leaves the choice to the person: asked, without "Yes all".
+        run = Companion(
+            {"fix", "--yes-all", "--offer-unproven", "--no-backup", "--patterns", patterns, path},
+            {.terminal = true, .typed = "y\n"});
+        EXPECT_EQ(run.status, 0) << c.what << run.err;
+        EXPECT_NE(run.err.find("Found in file " + path + " at position 40,"), std::string::npos)
+            << c.what;
+        EXPECT_NE(run.err.find(c.asked), std::string::npos) << c.what << run.err;
+        EXPECT_NE(run.err.find("Candidate: offered: "), std::string::npos) << c.what << run.err;
+        EXPECT_NE(run.err.find("[y] Yes  [n] No  [o] No All"), std::string::npos) << c.what;
+        EXPECT_EQ(ReadBytes(path), Filler(40) + c.fixed + Filler(40)) << c.what;
+        ASSERT_EQ(Companion({"undo", path}).status, 0) << c.what;
+        EXPECT_EQ(ReadBytes(path), original) << c.what;
+        // The next case's Undo reads only its own Fix.
+        std::filesystem::remove(dataDir + "/KRVFind.Log");
+        std::filesystem::remove(dataDir + "/KRVFind.Log.Attrib");
+    }
 }
 
 // Try before keeping: the plan goes into a copy of the program's folder, never the program.
