@@ -2,7 +2,7 @@
 // fixed and undone by the built companion with the shipped pattern files, and run before and
 // after in the emulated DOS machine with KORVA.SYS loaded.
 
-#include "remedy/dosmachine.h"
+#include "remedy/corpusgrade.h"
 #include "scan/krvseek.h"
 #include "support/tempdir.h"
 
@@ -28,8 +28,6 @@ namespace {
 using dw::testing::ReadBytes;
 using dw::testing::TempDir;
 using dw::testing::WriteBytes;
-
-const DosDate Dates[] = {{1999, 12, 31}, {2000, 1, 1}, {2000, 2, 29}, {2049, 12, 31}};
 
 std::string FixturePath(const std::string& name) {
     return std::string(FIXTURE_DIR) + "/" + name;
@@ -132,94 +130,6 @@ std::vector<Reported> ExpectedReports(const std::vector<Marked>& marked, bool wi
     return expected;
 }
 
-// The companion's exit status: 0 or 1 for a complete run (1: instances found, left unchanged or
-// not restored), 2 and more when it failed or was stopped.
-int Companion(const std::string& arguments, const std::string& outputPath) {
-    const std::string command =
-        std::string("'") + CLI_PATH + "' " + arguments + " >'" + outputPath + "' 2>&1 </dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-RunResult RunWithDriver(const std::string& program, const DosDate& date, bool driver = true) {
-    DosMachine machine(date);
-    if (driver) {
-        const DriverInit init =
-            machine.LoadDriver(ReadBinaryFile(KORVA_SYS_PATH), "C:\\DATEWISE\\KORVA.SYS 1950");
-        EXPECT_EQ(init.Status, 0x0100);
-    }
-    // An MZ program is loaded with its relocations applied, a COM image at 100h.
-    return program.rfind("MZ", 0) == 0 ? machine.RunExe(program) : machine.RunCom(program);
-}
-
-// What each program prints on the four dates, before and after the fix (fixtures/expected.txt,
-// which the DOSBox check reads as well, corpus/expected.txt and pascal/expected.txt). A program
-// compiled from everyday date code may also name what a correct program prints ("right").
-struct Behaviour {
-    std::string dir;
-    std::string fixture;
-    std::vector<std::string> original = std::vector<std::string>(std::size(Dates));
-    std::vector<std::string> fixed = std::vector<std::string>(std::size(Dates));
-    std::vector<std::string> right = std::vector<std::string>(std::size(Dates));
-};
-
-void PrintTo(const Behaviour& b, std::ostream* out) {
-    *out << b.fixture;
-}
-
-std::string DateText(const DosDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.Year, d.Month, d.Day);
-    return text;
-}
-
-std::vector<Behaviour> ReadBehaviours(const std::string& file, const std::string& dir) {
-    std::ifstream in(file);
-    if (!in)
-        throw std::runtime_error("cannot read " + file);
-    std::vector<Behaviour> all;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string fixture, date, kind;
-        fields >> fixture >> date >> kind;
-        std::string text =
-            line.substr(std::min(line.size(), static_cast<std::size_t>(fields.tellg()) + 1));
-        for (std::size_t bar; (bar = text.find('|')) != std::string::npos;)
-            text.replace(bar, 1, "\r\n");
-        auto it = std::find_if(all.begin(), all.end(),
-                               [&](const Behaviour& b) { return b.fixture == fixture; });
-        if (it == all.end())
-            it = all.insert(all.end(), Behaviour{dir, fixture});
-        const auto d = std::find_if(std::begin(Dates), std::end(Dates),
-                                    [&](const DosDate& x) { return DateText(x) == date; });
-        if (d == std::end(Dates))
-            throw std::runtime_error("expected.txt: unknown date " + date);
-        auto& outputs = kind == "fixed" ? it->fixed : kind == "right" ? it->right : it->original;
-        outputs[static_cast<std::size_t>(d - Dates)] = text;
-    }
-    return all;
-}
-
-const std::vector<Behaviour>& Behaviours() {
-    static const std::vector<Behaviour> all = ReadBehaviours(EXPECTED_OUTPUTS, FIXTURE_DIR);
-    return all;
-}
-
-const std::vector<Behaviour>& CorpusBehaviours() {
-    static const std::vector<Behaviour> all = ReadBehaviours(CORPUS_OUTPUTS, CORPUS_DIR);
-    return all;
-}
-
-#ifdef PASCAL_DIR
-const std::vector<Behaviour>& PascalBehaviours() {
-    static const std::vector<Behaviour> all = ReadBehaviours(PASCAL_EXPECTED, PASCAL_DIR);
-    return all;
-}
-#endif
-
 // Writes program to target and fixes it there with the shipped patterns, answering Yes to all;
 // the log goes to log. Status 1 is a complete run that left instances unchanged.
 void FixWithCompanion(const std::string& program, const std::string& target,
@@ -231,10 +141,6 @@ void FixWithCompanion(const std::string& program, const std::string& target,
                         out),
               1)
         << ReadBytes(out);
-}
-
-std::string ProgramPath(const Behaviour& b) {
-    return b.dir + "/" + b.fixture;
 }
 
 TEST(ShippedPatterns, EveryProgramHasItsOutputsOnEveryDate) {
@@ -329,57 +235,15 @@ INSTANTIATE_TEST_SUITE_P(Pascal, FixtureProof, ::testing::ValuesIn(PascalBehavio
                          ProgramName);
 #endif
 
-// The grade of one program on the four dates: what `fix --yes-all` made of what was wrong.
-enum class Grade { Right, Repaired, Partly, Unchanged, Worse };
-
-const char* GradeName(Grade g) {
-    switch (g) {
-    case Grade::Right:
-        return "right";
-    case Grade::Repaired:
-        return "repaired";
-    case Grade::Partly:
-        return "partly";
-    case Grade::Unchanged:
-        return "unchanged";
-    case Grade::Worse:
-        return "worse";
-    }
-    return "?";
-}
-
-// Worse: a date that was right is wrong after the fix. Repaired: every date is right after it.
-// Partly: some wrong date became right. Unchanged: no wrong date became right.
-Grade GradeOf(const std::vector<std::string>& original, const std::vector<std::string>& fixed,
-              const std::vector<std::string>& right) {
-    bool broken = false, mended = false, allRight = true;
-    for (std::size_t i = 0; i < right.size(); ++i) {
-        if (original[i] == right[i] && fixed[i] != right[i])
-            return Grade::Worse;
-        broken = broken || original[i] != right[i];
-        mended = mended || (original[i] != right[i] && fixed[i] == right[i]);
-        allRight = allRight && fixed[i] == right[i];
-    }
-    if (!broken)
-        return Grade::Right;
-    return allRight ? Grade::Repaired : mended ? Grade::Partly : Grade::Unchanged;
-}
-
 // Every compiled program, fixed with `fix --yes-all` as a user would: the table of grades, none
 // made worse on any date, at least a third of the broken ones repaired, Undo byte-identical.
 TEST(CorpusGrade, FixYesAllRepairsAThirdOfTheBrokenAndMakesNoneWorse) {
-    std::vector<Behaviour> programs;
-    if (CORPUS_BUILT)
-        programs = CorpusBehaviours();
-#ifdef PASCAL_DIR
-    programs.insert(programs.end(), PascalBehaviours().begin(), PascalBehaviours().end());
-#endif
+    const std::vector<Behaviour> programs = CompiledPrograms();
     if (programs.empty())
         GTEST_SKIP() << "no compiler corpus is built";
     std::map<Grade, int> counts;
     std::ostringstream table;
-    table << "program         " << DateText(Dates[0]) << " " << DateText(Dates[1]) << " "
-          << DateText(Dates[2]) << " " << DateText(Dates[3]) << "  grade\n";
+    table << GradeHeader();
     for (const Behaviour& b : programs) {
         ASSERT_FALSE(b.right[0].empty()) << b.fixture << " has no right outputs";
         const std::string original = ReadBinaryFile(ProgramPath(b));
@@ -387,31 +251,12 @@ TEST(CorpusGrade, FixYesAllRepairsAThirdOfTheBrokenAndMakesNoneWorse) {
         const std::string target = dir / b.fixture;
         const std::string log = dir / "KRVFind.Log";
         ASSERT_NO_FATAL_FAILURE(FixWithCompanion(original, target, log));
-        const std::string patched = ReadBytes(target);
-        std::vector<std::string> before, after;
-        for (const DosDate& date : Dates) {
-            const RunResult o = RunWithDriver(original, date), f = RunWithDriver(patched, date);
-            before.push_back(o.Reason == StopReason::Exited ? o.Output : "stopped");
-            after.push_back(f.Reason == StopReason::Exited ? f.Output : "stopped");
-        }
-        std::vector<std::string> right;
-        for (const std::string& r : b.right)
-            right.push_back(r + "\r\n");
+        const std::vector<std::string> before = OutputsOnEveryDate(original);
+        const std::vector<std::string> after = OutputsOnEveryDate(ReadBytes(target));
+        const std::vector<std::string> right = RightOutputs(b);
         const Grade g = GradeOf(before, after, right);
         ++counts[g];
-        std::string name = b.dir == CORPUS_DIR ? "C " : "P ";
-        name += b.fixture;
-        name.resize(std::max<std::size_t>(name.size() + 1, 16), ' ');
-        table << name;
-        for (std::size_t i = 0; i < std::size(Dates); ++i) {
-            const char* mark = before[i] == right[i]  ? (after[i] == right[i] ? "ok" : "WORSE")
-                               : after[i] == right[i] ? "mended"
-                                                      : "wrong";
-            std::string cell = mark;
-            cell.resize(11, ' ');
-            table << cell;
-        }
-        table << GradeName(g) << "\n";
+        table << GradeRow(b, before, after, right, g);
         EXPECT_NE(g, Grade::Worse) << b.fixture << ": " << ReadBytes(log + ".out");
         ASSERT_LE(
             Companion("undo --all-files --log '" + log + "' '" + target + "'", dir / "undo.out"), 1)
