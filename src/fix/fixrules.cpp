@@ -100,7 +100,9 @@ ValueUse MainUse(const Uses& uses) {
         return ValueUse::SetDate;
     if (uses.Has(UseKind::Arithmetic) || uses.Has(UseKind::Compared) || uses.Has(UseKind::Expanded))
         return ValueUse::Arithmetic;
-    if (uses.Has(UseKind::TwoDigits))
+    if (uses.Has(UseKind::InFull))
+        return ValueUse::InFull;
+    if (uses.Has(UseKind::TwoDigits) || uses.Has(UseKind::AfterCentury))
         return ValueUse::TwoDigits;
     if (uses.Has(UseKind::RangeCheck))
         return ValueUse::RangeCheck;
@@ -152,6 +154,11 @@ Evidence YearMinus1900(CodeImage& code, const DetailedInstruction& key, Evidence
         return NotProven(e, "returned to the caller");
     if (uses.Has(UseKind::Unfollowed))
         return NotProven(e, "use not followed");
+    // A whole number shown ("%d") is the count itself: 100 is right for it in 2000.
+    if (uses.Has(UseKind::InFull))
+        return NotProven(e, "shown as a whole number");
+    if (uses.Has(UseKind::AfterCentury))
+        return NotProven(e, "a literal 19 before the digits");
     if (!uses.Has(UseKind::TwoDigits))
         return NotProven(e,
                          uses.Has(UseKind::RangeCheck) ? "range check only" : "no two-digit use");

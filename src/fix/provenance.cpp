@@ -1,5 +1,7 @@
 #include "fix/provenance.h"
 
+#include "fix/printformat.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -203,6 +205,7 @@ struct CodeImage::Impl {
     std::string Bytes;
     std::int64_t Base = 0;
     ProvenanceLimits Limits;
+    std::optional<std::int64_t> DataAddress; // where Bytes[0] is in the data segment
     exe::Disassembler Decoder;
     std::vector<Insn> Code;                    // the linear sweep
     std::map<std::int64_t, std::size_t> Index; // file offset -> Code index
@@ -222,8 +225,10 @@ struct CodeImage::Impl {
     int Steps = 0;
     bool BoundHit = false;
 
-    Impl(std::string bytes, std::int64_t base, ProvenanceLimits limits)
-        : Bytes(std::move(bytes)), Base(base), Limits(limits), StepLimit(limits.Steps) {
+    Impl(std::string bytes, std::int64_t base, ProvenanceLimits limits,
+         std::optional<std::int64_t> dataAddress)
+        : Bytes(std::move(bytes)), Base(base), Limits(limits), DataAddress(dataAddress),
+          StepLimit(limits.Steps) {
         Code = Decoder.DecodeDetailed(Bytes, Base);
         std::set<std::int64_t> entries{Base};
         for (std::size_t i = 0; i < Code.size(); ++i) {
@@ -759,6 +764,62 @@ struct CodeImage::Impl {
             out.MarkedGlobals.insert(g);
     }
 
+    // printf(format, ...), and sprintf and fprintf with the buffer or stream first: the format
+    // is a constant address whose bytes read as a format, its values the words after it.
+    struct FormatCall {
+        std::optional<std::string> Text;
+        std::size_t FirstWord = 0;
+        bool IntoText = false; // sprintf or fprintf: the text goes on into memory or a file
+    };
+    FormatCall FormatOf(const std::vector<Val>& args) const {
+        FormatCall call;
+        for (std::size_t f = 0; f < 2 && f < args.size() && DataAddress; ++f) {
+            const std::int64_t at = args[f].N - *DataAddress;
+            if (args[f].K != VK::Const || args[f].T || at < 0 ||
+                at >= static_cast<std::int64_t>(Bytes.size()))
+                continue;
+            call.Text = FormatText(Bytes, static_cast<std::size_t>(at));
+            if (call.Text) {
+                call.FirstWord = f + 1;
+                call.IntoText = f > 0;
+                break;
+            }
+        }
+        return call;
+    }
+
+    // The use a format's conversion makes of the marked word; false where it tells nothing.
+    bool FormatUseOf(WalkResult& out, const Insn& in, const FormatCall& format,
+                     std::size_t word) const {
+        const std::optional<FormatUse> use = ConversionOfWord(*format.Text, word);
+        if (!use)
+            return false;
+        // Text made into a buffer or a file may be a sort key or a record: two digits there
+        // are no display, and where the text goes is not followed.
+        if (format.IntoText) {
+            out.Uses.push_back({UseKind::Unfollowed,
+                                StepOf(in, "written by the format \"" + use->Conversion +
+                                               "\" into text that is kept")});
+            return true;
+        }
+        const std::string shown = "shown by the format \"" + use->Conversion + "\"";
+        switch (use->How) {
+        case Shown::TwoDigits:
+            out.Uses.push_back({UseKind::TwoDigits, StepOf(in, shown)});
+            break;
+        case Shown::AfterCentury:
+            out.Uses.push_back({UseKind::AfterCentury, StepOf(in, shown + " behind \"19\"")});
+            break;
+        case Shown::InFull:
+            out.Uses.push_back({UseKind::InFull, StepOf(in, shown)});
+            break;
+        case Shown::Other:
+            out.Uses.push_back({UseKind::Unfollowed, StepOf(in, shown)});
+            break;
+        }
+        return true;
+    }
+
     void Call(State& s, WalkResult& out, const Insn& in, std::int64_t target,
               const WalkRequest& req) {
         std::vector<Val> args;
@@ -768,8 +829,12 @@ struct CodeImage::Impl {
         for (std::size_t k = 0; k < 8 && k < s.Stack.size(); ++k)
             args.push_back(s.Stack[s.Stack.size() - 1 - k]);
         out.Calls.push_back({in.Plain.Offset, target, args});
+        const FormatCall format = FormatOf(args);
         // A marked argument: where the routine called takes it.
         for (std::size_t k = 0; k < args.size(); ++k) {
+            if (args[k].T && format.Text && k >= format.FirstWord &&
+                FormatUseOf(out, in, format, k - format.FirstWord))
+                continue;
             if (args[k].D && !args[k].T) {
                 // A digit handed to a routine that writes numbers in decimal is shown.
                 if (target >= 0 && WritesDecimal(target, 3))
@@ -1409,8 +1474,9 @@ struct CodeImage::Impl {
     }
 };
 
-CodeImage::CodeImage(std::string bytes, std::int64_t fileOffset, ProvenanceLimits limits)
-    : impl_(std::make_unique<Impl>(std::move(bytes), fileOffset, limits)) {}
+CodeImage::CodeImage(std::string bytes, std::int64_t fileOffset, ProvenanceLimits limits,
+                     std::optional<std::int64_t> dataAddress)
+    : impl_(std::make_unique<Impl>(std::move(bytes), fileOffset, limits, dataAddress)) {}
 
 CodeImage::~CodeImage() = default;
 
@@ -1650,6 +1716,10 @@ std::string UseText(UseKind kind) {
     switch (kind) {
     case UseKind::TwoDigits:
         return "shown as two digits";
+    case UseKind::AfterCentury:
+        return "shown as two digits behind a literal 19";
+    case UseKind::InFull:
+        return "shown as a whole number";
     case UseKind::RangeCheck:
         return "checked against 99 or 100";
     case UseKind::Compared:

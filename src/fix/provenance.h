@@ -56,7 +56,9 @@ struct Origin {
 };
 
 enum class UseKind {
-    TwoDigits,  // AAM, division by 10, a compare with 10 that pads a zero
+    TwoDigits,  // AAM, division by 10, a compare with 10 that pads a zero, a "%02d" format
+    AfterCentury, // two digits behind a literal "19" ("19%02d")
+    InFull,     // a format's "%d": the whole number
     RangeCheck, // a compare with 99 or 100
     Compared,   // a compare with another value or a constant that is no year limit
     Arithmetic,
@@ -91,7 +93,10 @@ public:
     // bytes: the whole stretch of 16-bit code at file offset fileOffset. Direct addresses are
     // taken as the program writes them (offsets in its data segment), so no load address is
     // needed.
-    CodeImage(std::string bytes, std::int64_t fileOffset, ProvenanceLimits limits = {});
+    // dataAddress: the address in the data segment that bytes[0] is loaded at, where the image
+    // shows it (comdata.h); with it, the formats that constant addresses point at can be read.
+    CodeImage(std::string bytes, std::int64_t fileOffset, ProvenanceLimits limits = {},
+              std::optional<std::int64_t> dataAddress = std::nullopt);
     ~CodeImage();
     CodeImage(const CodeImage&) = delete;
     CodeImage& operator=(const CodeImage&) = delete;

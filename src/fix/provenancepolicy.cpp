@@ -1,5 +1,6 @@
 #include "fix/provenancepolicy.h"
 
+#include "fix/comdata.h"
 #include "fix/fixrules.h"
 #include "fix/provenance.h"
 #include "platform/files.h"
@@ -42,9 +43,17 @@ private:
                                   '\0');
                 const bool read =
                     length > 0 && file.Seek(r.Begin) && file.Read(bytes.data(), length) == length;
+                // A COM image's direct addresses name its own bytes; an MZ program's data
+                // segment is placed by its start-up code, which is not read.
+                const std::optional<std::int64_t> dataAddress =
+                    image.Format() == ExeFormat::Com && r.Begin == 0 && read
+                        ? ComDataAddress(bytes)
+                        : std::nullopt;
                 it = codes_
-                         .emplace(r.Begin,
-                                  read ? std::make_unique<CodeImage>(bytes, r.Begin) : nullptr)
+                         .emplace(r.Begin, read ? std::make_unique<CodeImage>(
+                                                      bytes, r.Begin, ProvenanceLimits{},
+                                                      dataAddress)
+                                                : nullptr)
                          .first;
             }
             return it->second && it->second->Holds(offset) ? it->second.get() : nullptr;

@@ -27,6 +27,7 @@ enum class ValueUse {
     Arithmetic, // day counts, x365, x10000, a difference of years
     SetDate,    // reaches the DOS set-date call
     Stored,     // stored where no reader could be followed
+    InFull,     // written as a whole number ("%d"): 100 in 2000, as a count of years should be
 };
 
 // One decoded instruction the decision rests on, with the file offset it starts at.

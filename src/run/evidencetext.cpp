@@ -38,6 +38,8 @@ std::string_view UseName(ValueUse use) {
         return "set-date";
     case ValueUse::Stored:
         return "stored";
+    case ValueUse::InFull:
+        return "in-full";
     }
     return "unknown";
 }

@@ -287,6 +287,9 @@ TEST(CorpusGrade, EachSiteEndsItsLineWithWhatTheCodeShows) {
         {false, "AGE.COM", {"not changed: origin unknown"}}, // a stored birth year
         {false, "DAYCOUNT.COM", {"not changed: used in arithmetic"}},
         {false, "TEXT19.COM", {"not changed: a literal 19 before the digits"}},
+        {false, "FMT19.COM", {"not changed: a literal 19 before the digits"}}, // "19%02d"
+        {false, "DATELINE.COM", {"Modified", "not changed: shown as a whole number"}},
+        {false, "YYMMDD.COM", {"not changed: use not followed"}}, // sprintf into a sort key
         {false, "SHOWCOUNT.COM", {"Modified", "not changed: used in arithmetic"}},
         {false, "NOWBORN.COM", {"Modified", "not changed: origin unknown"}},
         {false, "EXPFIELD.COM", {"not changed: compared with another value", "Modified"}},
@@ -372,6 +375,7 @@ TEST(CorpusSearch, WideSearchNamesTheIdiomsThatBccEmits) {
     const std::map<std::string, std::vector<std::string>> idioms = {
         {"AGE.COM", {"AddAx1900"}},
         {"BIOSCLOCK.COM", {"AddAx1900"}},
+        {"DATELINE.COM", {"SubAx1900ByAdd", "SubAx1900ByAdd"}},
         {"DAYCOUNT.COM", {"SubAx1900ByAdd"}},
         {"EXPIRY.COM", {"SubAx1900ByAdd"}},
         {"FILEDATE.COM", {"FileDateYearShr"}},
