@@ -788,6 +788,16 @@ struct CodeImage::Impl {
         return call;
     }
 
+    // Free Pascal's Write(Value:2): its number writers take the value, the text file and the
+    // field width as a longint, in that order on the stack. A width of 2 shows two digits as a
+    // correct program's (Year mod 100):2 shows them.
+    bool TwoWide(const std::vector<Val>& args, std::size_t k, std::int64_t target) const {
+        const auto constant = [&args](std::size_t i, std::int64_t n) {
+            return i < args.size() && args[i].K == VK::Const && args[i].N == n;
+        };
+        return constant(k + 2, 2) && constant(k + 3, 0) && target >= 0 && WritesDecimal(target, 3);
+    }
+
     // The use a format's conversion makes of the marked word; false where it tells nothing.
     bool FormatUseOf(WalkResult& out, const Insn& in, const FormatCall& format,
                      std::size_t word) const {
@@ -835,6 +845,10 @@ struct CodeImage::Impl {
             if (args[k].T && format.Text && k >= format.FirstWord &&
                 FormatUseOf(out, in, format, k - format.FirstWord))
                 continue;
+            if (args[k].T && TwoWide(args, k, target)) {
+                out.Uses.push_back({UseKind::TwoDigits, StepOf(in, "written two wide")});
+                continue;
+            }
             if (args[k].D && !args[k].T) {
                 // A digit handed to a routine that writes numbers in decimal is shown.
                 if (target >= 0 && WritesDecimal(target, 3))

@@ -295,6 +295,7 @@ TEST(CorpusGrade, EachSiteEndsItsLineWithWhatTheCodeShows) {
         {false, "EXPFIELD.COM", {"not changed: compared with another value", "Modified"}},
         {true, "SHOWDATE.COM", {"Modified"}}, // yy padded with '0'
         {true, "FIELD.COM", {"Modified"}},    // yy div 10, mod 10
+        {true, "WIDTH.COM", {"Modified", "not changed: no two-digit use"}}, // YY:2, then Since
         {true, "YYCHECK.COM", {"not changed: range check only"}},
         {true, "TWODIGIT.COM", {"Modified"}}, // Year mod 100 + 1900
         {true, "BIOSDATE.COM", {"Modified"}}, // century through Intr
