@@ -231,8 +231,11 @@ Evidence ClockCentury(const DetailedInstruction* in, std::size_t count, std::siz
         if (in[k].Mnemonic == "int" && IsImm(in[k], 0, 0x1A) && k > 0 &&
             IsReg(in[k - 1], 0, "ah") && IsImm(in[k - 1], 1, 4))
             clock = true;
-        if (in[k].Mnemonic == "mov" && IsImm(in[k], 1, 0x1A) && k + 1 < count &&
-            in[k + 1].Mnemonic == "push")
+        // The interrupt number handed to the compiler's interrupt routine: MOV AX,1Ah / PUSH AX,
+        // or PUSH 1Ah in code for the 80186 and later.
+        if ((in[k].Mnemonic == "mov" && IsImm(in[k], 1, 0x1A) && k + 1 < count &&
+             in[k + 1].Mnemonic == "push") ||
+            (in[k].Mnemonic == "push" && IsImm(in[k], 0, 0x1A)))
             record = true;
     }
     const bool functionStored = std::any_of(in, in + at, [](const DetailedInstruction& i) {

@@ -153,11 +153,13 @@ bool LeapRule(std::string_view found, std::string& out) {
 // The year of a DOS file date (bits 9-15, years since 1980) + 80, "years since 1900": offered as
 // its two digits. The driver's conversion gives 1000 and above mod 100, and 1280 (AH = 5 over
 // the years in AL) is 80 mod 100, so AX ends 00..99 with AH clear; the other registers the
-// original set (DX = 0, CL = 9 in Free Pascal's form) hold the same.
+// original set (DX = 0, CL = 9 in Free Pascal's 8086 form) hold the same.
 bool FileDateYear(std::string_view found, std::string& out) {
     constexpr std::uint8_t bcc[] = {0x88, 0xE0, 0x30, 0xE4, 0xD1, 0xE8, 0x05, 0x50, 0x00};
     constexpr std::uint8_t fpc[] = {0x89, 0xD0, 0xBA, 0x00, 0x00, 0xB1,
                                     0x09, 0xD3, 0xE8, 0x83, 0xC0, 0x50};
+    constexpr std::uint8_t fpc186[] = {0x89, 0xD0, 0xBA, 0x00, 0x00, 0xC1,
+                                       0xE8, 0x09, 0x83, 0xC0, 0x50};
     const auto starts = [&found](const auto& bytes) {
         return found.size() >= std::size(bytes) &&
                found.compare(0, std::size(bytes),
@@ -173,6 +175,11 @@ bool FileDateYear(std::string_view found, std::string& out) {
     if (starts(fpc)) {
         Put(out, 0, {0x88, 0xF0, 0xD0, 0xE8, 0xB4, 0x05, 0x31, 0xD2, Int81[0], Int81[1], 0xB1,
                      0x09});
+        return true;
+    }
+    // MOV AL,DH / SHR AL,1 / MOV AH,5 / XOR DX,DX / INT 81h / NOP (no CL to keep)
+    if (starts(fpc186)) {
+        Put(out, 0, {0x88, 0xF0, 0xD0, 0xE8, 0xB4, 0x05, 0x31, 0xD2, Int81[0], Int81[1], Nop});
         return true;
     }
     return false;

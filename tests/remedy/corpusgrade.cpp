@@ -90,17 +90,52 @@ const std::vector<Behaviour>& CorpusBehaviours() {
 
 #ifdef PASCAL_DIR
 const std::vector<Behaviour>& PascalBehaviours() {
-    static const std::vector<Behaviour> all = ReadBehaviours(PASCAL_EXPECTED, PASCAL_DIR);
+    static const std::vector<Behaviour> all = [] {
+        std::vector<Behaviour> programs = ReadBehaviours(PASCAL_EXPECTED, PASCAL_DIR);
+        for (Behaviour& b : programs)
+            b.build = "P";
+        return programs;
+    }();
     return all;
 }
 #endif
 
-std::vector<Behaviour> CompiledPrograms() {
+namespace {
+
+// The programs of base as they were built into dir.
+std::vector<Behaviour> BuiltInto(const std::vector<Behaviour>& base, const std::string& dir,
+                                 const std::string& build) {
     std::vector<Behaviour> programs;
-    if (CORPUS_BUILT)
+    for (Behaviour b : base) {
+        b.dir = dir;
+        b.build = build;
+        if (std::ifstream(ProgramPath(b)))
+            programs.push_back(b);
+    }
+    return programs;
+}
+
+void Append(std::vector<Behaviour>& to, const std::vector<Behaviour>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+} // namespace
+
+std::vector<Behaviour> CompiledPrograms(bool variants) {
+    std::vector<Behaviour> programs;
+    if (CORPUS_BUILT) {
         programs = CorpusBehaviours();
+        if (variants)
+            Append(programs, BuiltInto(CorpusBehaviours(), CORPUS_VARIANT_DIR, "C -O"));
+    }
 #ifdef PASCAL_DIR
-    programs.insert(programs.end(), PascalBehaviours().begin(), PascalBehaviours().end());
+    Append(programs, PascalBehaviours());
+    std::istringstream dirs(PASCAL_VARIANT_DIRS);
+    for (std::string dir; variants && std::getline(dirs, dir, '|');) {
+        // programs-o, programs-cp80286: the option the folder is named after.
+        const std::string option = dir.substr(dir.rfind('-') + 1);
+        Append(programs, BuiltInto(PascalBehaviours(), dir, option == "o" ? "P -O-" : "P -" + option));
+    }
 #endif
     return programs;
 }
@@ -110,9 +145,8 @@ std::string ProgramPath(const Behaviour& b) {
 }
 
 std::string TableName(const Behaviour& b) {
-    std::string name = b.dir == CORPUS_DIR ? "C " : "P ";
-    name += b.fixture;
-    name.resize(std::max<std::size_t>(name.size() + 1, 16), ' ');
+    std::string name = b.build + " " + b.fixture;
+    name.resize(std::max<std::size_t>(name.size() + 1, 24), ' ');
     return name;
 }
 
@@ -155,7 +189,7 @@ Grade GradeOf(const std::vector<std::string>& original, const std::vector<std::s
 }
 
 std::string GradeHeader() {
-    return "program         " + DateText(Dates[0]) + " " + DateText(Dates[1]) + " " +
+    return "program                 " + DateText(Dates[0]) + " " + DateText(Dates[1]) + " " +
            DateText(Dates[2]) + " " + DateText(Dates[3]) + "  grade\n";
 }
 

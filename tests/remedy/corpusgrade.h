@@ -33,6 +33,7 @@ std::vector<std::string> OutputsOnEveryDate(const std::string& program);
 struct Behaviour {
     std::string dir;
     std::string fixture;
+    std::string build = "C"; // the compiler and its options, for a table: "C", "P", "P -O-"
     std::vector<std::string> original = std::vector<std::string>(std::size(Dates));
     std::vector<std::string> fixed = std::vector<std::string>(std::size(Dates));
     std::vector<std::string> right = std::vector<std::string>(std::size(Dates));
@@ -47,10 +48,10 @@ const std::vector<Behaviour>& CorpusBehaviours();
 const std::vector<Behaviour>& PascalBehaviours();
 #endif
 // The compiled programs that name what a correct program prints: the C corpus and the Pascal
-// programs, where they are built.
-std::vector<Behaviour> CompiledPrograms();
+// programs, where they are built; with variants, also as other build options made them.
+std::vector<Behaviour> CompiledPrograms(bool variants = false);
 std::string ProgramPath(const Behaviour& b);
-// "C AGE.COM" or "P AGE.COM", padded for a table.
+// "C AGE.COM" or "P -O- AGE.COM", padded for a table.
 std::string TableName(const Behaviour& b);
 // The right outputs as the machine prints them, each line ended by CR LF.
 std::vector<std::string> RightOutputs(const Behaviour& b);

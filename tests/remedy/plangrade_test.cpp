@@ -109,7 +109,7 @@ private:
 };
 
 TEST(PlanGrade, AReviewedPlanRepairsFourInFiveOfTheBrokenAndMakesNoneWorse) {
-    const std::vector<Behaviour> programs = CompiledPrograms();
+    const std::vector<Behaviour> programs = CompiledPrograms(true);
     if (programs.empty())
         GTEST_SKIP() << "no compiler corpus is built";
     std::map<Grade, int> counts;

@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Pascal, FixtureProof, ::testing::ValuesIn(PascalBehavio
 // Every compiled program, fixed with `fix --yes-all` as a user would: the table of grades, none
 // made worse on any date, at least a third of the broken ones repaired, Undo byte-identical.
 TEST(CorpusGrade, FixYesAllRepairsAThirdOfTheBrokenAndMakesNoneWorse) {
-    const std::vector<Behaviour> programs = CompiledPrograms();
+    const std::vector<Behaviour> programs = CompiledPrograms(true);
     if (programs.empty())
         GTEST_SKIP() << "no compiler corpus is built";
     std::map<Grade, int> counts;
