@@ -8,7 +8,7 @@ scripts/install-deps.sh
 build_dir="${FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-45}"
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(loader undo fixundo exeimage fastpath plan)
+[ "${#targets[@]}" -gt 0 ] || targets=(loader undo fixundo exeimage fastpath plan provenance)
 CXX="${CXX:-clang++-14}" cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDATEWISE_FUZZ=ON
 cmake --build "$build_dir" -j "$(nproc)"

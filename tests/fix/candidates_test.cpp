@@ -5,18 +5,14 @@
 #include "fix/fixcheck.h"
 #include "pattern/candidates.h"
 
+#include "support/bytes.h"
+
 #include <gtest/gtest.h>
 
 namespace dw {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string bytes;
-    for (const int value : values) {
-        bytes += static_cast<char>(value);
-    }
-    return bytes;
-}
+using dw::testing::Bytes;
 
 TEST(Candidates, EachIdiomWithAFixGetsOneOfWholeInstructions) {
     const struct {

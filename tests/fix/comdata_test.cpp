@@ -2,17 +2,14 @@
 
 #include "fix/comdata.h"
 
+#include "support/bytes.h"
+
 #include <gtest/gtest.h>
 
 namespace dw::fix {
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string bytes;
-    for (const int value : values)
-        bytes += static_cast<char>(value);
-    return bytes;
-}
+using dw::testing::Bytes;
 
 TEST(ComData, TheStartUpCodeTellsWhereDsPoints) {
     const struct {
