@@ -2,6 +2,7 @@
 // NASM, the source beside each piece). The rules on real compiler output are proved in
 // tests/remedy, where the compiled corpus is fixed and run.
 
+#include "fix/comdata.h"
 #include "fix/fixrules.h"
 #include "fix/provenance.h"
 
@@ -212,6 +213,42 @@ TEST(FixRules, EachRuleProvesOnlyWhatTheCodeShows) {
         EXPECT_EQ(e.Reason, c.reason) << c.name;
         EXPECT_FALSE(e.Steps.empty()) << c.name;
     }
+}
+
+// A tiny COM program that prints today's year - 1900 through a printf of its own (a stub):
+//   mov ah,2Ah / int 21h / mov ax,cx / sub ax,1900 / push ax / mov ax,format / push ax /
+//   call printf / add sp,4 / ret / printf: ret / format: db "...", 0
+// DS stays on the image, so the format's address is its file offset + 100h.
+std::string PrintsYear(const std::string& format) {
+    return std::string("\xb4\x2a\xcd\x21\x89\xc8\x2d\x6c\x07\x50\xb8\x16\x01\x50\xe8\x04\x00"
+                       "\x83\xc4\x04\xc3\xc3",
+                       22) +
+           format + std::string(1, '\0');
+}
+
+TEST(FixRules, APrintfFormatTellsHowTheYearIsShown) {
+    const struct {
+        const char* format;
+        bool proven;
+        const char* reason;
+    } cases[] = {
+        {"YEAR %02d", true, ""},
+        {"YEAR %2d", true, ""},
+        {"SINCE 1900: %d", false, "shown as a whole number"},
+        {"YEAR 19%02d", false, "a literal 19 before the digits"},
+        {"AT %s", false, "use not followed"},
+    };
+    for (const auto& c : cases) {
+        const std::string code = PrintsYear(c.format);
+        CodeImage image(code, 0, {}, ComDataAddress(code));
+        const Evidence e = Decide(image, 6, code.substr(6, 3), Int81Nop);
+        EXPECT_EQ(e.Proven, c.proven) << c.format << ": " << e.Reason;
+        EXPECT_EQ(e.Reason, c.reason) << c.format;
+    }
+    // Where the data segment is not known, no format is read.
+    const std::string code = PrintsYear("YEAR %02d");
+    CodeImage unplaced(code, 0);
+    EXPECT_FALSE(Decide(unplaced, 6, code.substr(6, 3), Int81Nop).Proven);
 }
 
 TEST(FixRules, ARangeCheckAloneIsNoProof) {
