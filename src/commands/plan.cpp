@@ -5,6 +5,8 @@
 #include "fix/branchtargets.h"
 #include "fix/fixcheck.h"
 #include "fix/fixguard.h"
+#include "fix/fixpolicy.h"
+#include "fix/provenancepolicy.h"
 #include "log/attrjournal.h"
 #include "log/logfile.h"
 #include "log/safename.h"
@@ -15,6 +17,7 @@
 #include "run/output.h"
 #include "scan/fixing.h"
 #include "scan/krvseek.h"
+#include "scan/partnerwrite.h"
 #include "scan/skipreport.h"
 #include "scan/summary.h"
 #include "scan/walk.h"
@@ -524,6 +527,20 @@ private:
             ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, reason));
             return;
         }
+        // A year kept whole goes with its format: where the code proves the pair, both are
+        // written, or neither.
+        const std::optional<PartnerRewrite> partner = PartnerOf(record);
+        if (partner) {
+            if (const std::string refused =
+                    PartnerRefusal(state_.Handle, state_.Entry.Size, *image_, *partner);
+                !refused.empty()) {
+                LogInstance(state_.FileName, position, foundText, std::string(), named, seek_,
+                            seek_.Outputs, seek_.Tally.InstancesFound, refused);
+                ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged,
+                                              std::string_view(refused).substr(14)));
+                return;
+            }
+        }
         if (!PrepareWrite(seek_, state_)) {
             LogInstance(state_.FileName, position, foundText, std::string(), named, seek_,
                         seek_.Outputs, seek_.Tally.InstancesFound);
@@ -539,10 +556,20 @@ private:
         report.Path = state_.FileName; // the temporary copy after the deferred route
         const auto* written = reinterpret_cast<const std::uint8_t*>(record.Candidate.data());
         // The record is on the disk before the bytes change, as in every Fix.
+        const std::int64_t logBefore = seek_.Outputs.OutputSize(LogSlot);
         LogInstance(state_.FileName, position, foundText, HexDump(written, length, length), named,
                     seek_, seek_.Outputs, seek_.Tally.InstancesFound);
-        if (!state_.Handle.Seek(position) ||
-            state_.Handle.Write(record.Candidate.data(), length) != length) {
+        if (partner) {
+            LogPartner(state_.FileName, *partner, named, seek_, seek_.Tally.InstancesFound);
+        }
+        if (!WriteAt(state_.Handle, position, record.Candidate)) {
+            ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
+            RaiseUserError("File %s write error,search is canceled", state_.FileName);
+        }
+        if (partner && !WriteAt(state_.Handle, partner->Offset, partner->Written)) {
+            WriteAt(state_.Handle, position, record.Found);
+            WriteAt(state_.Handle, partner->Offset, partner->Found);
+            seek_.Outputs.TakeBackRecord(LogSlot, logBefore);
             ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
             RaiseUserError("File %s write error,search is canceled", state_.FileName);
         }
@@ -584,6 +611,19 @@ private:
         return {};
     }
 
+    // The format the record's rewrite needs, where the code around it proves the pair.
+    std::optional<PartnerRewrite> PartnerOf(const PlanRecord& record) {
+        if (!image_ || !image_->IsCode16(record.Offset, static_cast<std::int64_t>(record.Found.size())))
+            return std::nullopt;
+        if (!judge_)
+            judge_ = fix::MakeProvenancePolicy()->ForFile();
+        const Evidence e = judge_->Judge(state_.Handle, state_.Entry.Size, *image_, record.Offset,
+                                         record.Found, record.Candidate);
+        if (e.Proven && e.Partner && e.Rewrite == record.Candidate)
+            return e.Partner;
+        return std::nullopt;
+    }
+
     void Finish() {
         if (finished_) {
             return;
@@ -611,6 +651,7 @@ private:
     std::optional<ExeImage> image_;
     BranchTargets branchTargets_;
     exe::Disassembler decoder_;
+    std::unique_ptr<FileJudge> judge_;
     bool changed_ = false;
     bool finished_ = false;
 };

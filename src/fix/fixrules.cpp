@@ -117,6 +117,52 @@ void AddUses(Evidence& e, const Uses& uses) {
             e.Steps.push_back({u.Step.Offset, u.Step.Text, UseText(u.Kind) + ": " + u.Step.Note});
 }
 
+// Instructions that read the flags the instruction before them set.
+bool ReadsFlags(const DetailedInstruction& in) {
+    const std::string& m = in.Mnemonic;
+    return (m.size() > 1 && m[0] == 'j' && m != "jmp" && m != "ljmp") || m == "adc" ||
+           m == "sbb" || m == "pushf" || m == "lahf" || m == "into" || m == "cmc" ||
+           m.rfind("set", 0) == 0 || m.rfind("cmov", 0) == 0 || m.rfind("loop", 0) == 0;
+}
+
+// Rule 1b. Today's year - 1900 whose only reader is a printf conversion "%02d" right behind a
+// literal "19" ("19%02d"): the subtraction becomes NOPs, so the value stays today's full year,
+// and the format's "19%02d" becomes "%04d" with the rest of the format moved up by two and two
+// zero bytes more at its end. Why safe: the value is 1980..2099, "%04d" of it shows the four
+// digits "19%02d" showed for 1980..1999, and the right ones after; the format is named by one
+// instruction only and nothing points into the part that moves, so no other call reads the
+// changed text; no
+// instruction after the subtraction reads its flags. The two rewrites go in together or not at
+// all.
+Evidence CenturyKeptWhole(CodeImage& code, const DetailedInstruction& key, const Uses& uses,
+                          Evidence e) {
+    const auto notProven = [&e] { return NotProven(e, "a literal 19 before the digits"); };
+    if (uses.All.size() != 1 || !uses.All.front().Format)
+        return notProven();
+    const FormatSite& f = *uses.All.front().Format;
+    const std::string& text = f.Text;
+    if (text.compare(f.Begin, f.End - f.Begin, "%02d") != 0 || f.Begin < 2 ||
+        text.compare(f.Begin - 2, 2, "19") != 0)
+        return notProven();
+    // Named once, and nothing points into the part that moves (a string merged into its tail).
+    const auto length = static_cast<std::int64_t>(text.size()) + 1;
+    const auto moved = f.Address + static_cast<std::int64_t>(f.Begin) - 2;
+    if (code.ReferencesTo(f.Address, f.Address + 1, true) != 1 ||
+        code.ReferencesTo(std::max(moved, f.Address + 1), f.Address + length, false) != 0)
+        return NotProven(e, "a literal 19 before the digits, in a format named elsewhere too");
+    const DetailedInstruction* next = code.At(key.Plain.Offset + key.Plain.Size);
+    if (next == nullptr || ReadsFlags(*next))
+        return notProven();
+    PartnerRewrite partner;
+    partner.Offset = f.FileOffset + static_cast<std::int64_t>(f.Begin) - 2;
+    partner.Found = text.substr(f.Begin - 2) + std::string(1, '\0');
+    partner.Written = "%04d" + text.substr(f.End) + std::string(3, '\0');
+    e.Partner = partner;
+    e.Steps.push_back({partner.Offset, "\"" + text + "\"",
+                       "the format: \"19%02d\" made \"%04d\" with the year kept whole"});
+    return ProvenBy(e, "today's year - 1900 shown behind a literal 19: the year kept whole");
+}
+
 // Rule 1. A year - 1900 (SUB of 1900, or ADD of -1900 as C compilers write it) whose input is
 // today's full year and whose every reader renders two digits: fix (INT 81h: the year's last two
 // digits). Why safe: today's year is 1980..2099, so the original value is 80..199; every reader
@@ -158,7 +204,7 @@ Evidence YearMinus1900(CodeImage& code, const DetailedInstruction& key, Evidence
     if (uses.Has(UseKind::InFull))
         return NotProven(e, "shown as a whole number");
     if (uses.Has(UseKind::AfterCentury))
-        return NotProven(e, "a literal 19 before the digits");
+        return CenturyKeptWhole(code, key, uses, std::move(e));
     if (!uses.Has(UseKind::TwoDigits))
         return NotProven(e,
                          uses.Has(UseKind::RangeCheck) ? "range check only" : "no two-digit use");
@@ -311,8 +357,25 @@ Evidence Decide(CodeImage& code, std::int64_t offset, std::string_view found,
             e.Steps.push_back(StepOf(in[at + 1], "two digits by AAM"));
             return ProvenBy(e, "a year - 1900 shown as two digits by AAM");
         }
-        return minus ? YearMinus1900(code, key, e)
-                     : YearPlus1900(code, key, in.data(), in.size(), at, e);
+        if (!minus)
+            return YearPlus1900(code, key, in.data(), in.size(), at, e);
+        Evidence decided = YearMinus1900(code, key, e);
+        if (decided.Partner) {
+            // The subtraction itself becomes NOPs; the bytes around it stay.
+            decided.Rewrite = std::string(found);
+            const auto from = static_cast<std::size_t>(key.Plain.Offset - offset);
+            decided.Rewrite.replace(from, static_cast<std::size_t>(key.Plain.Size),
+                                    static_cast<std::size_t>(key.Plain.Size), '\x90');
+            const std::int64_t end = offset + static_cast<std::int64_t>(found.size());
+            if (decided.Partner->Offset < end &&
+                decided.Partner->Offset + static_cast<std::int64_t>(decided.Partner->Found.size()) >
+                    offset) {
+                decided.Partner.reset();
+                decided.Rewrite.clear();
+                return NotProven(decided, "a literal 19 before the digits");
+            }
+        }
+        return decided;
     }
     if (m == "mov" && IsImm(key, 1, 1900) && IsReg(key, 0, "ax") && at + 1 < in.size() &&
         in[at + 1].Mnemonic == "add" && IsReg(in[at + 1], 0, "ax"))

@@ -99,14 +99,15 @@ std::optional<FormatUse> ConversionOfWord(std::string_view format, std::size_t w
             return std::nullopt;
         i = c->End - 1;
         next += c->StarWords;
+        const std::string conversion(format.substr(c->Begin, c->End - c->Begin));
         if (word < next)
-            return FormatUse{Shown::Other, std::string(format.substr(c->Begin, c->End - c->Begin))};
+            return FormatUse{Shown::Other, conversion, c->Begin, c->End};
         const std::size_t words = c->Words;
         if (word >= next + words) {
             next += words;
             continue;
         }
-        FormatUse use{Shown::Other, std::string(format.substr(c->Begin, c->End - c->Begin))};
+        FormatUse use{Shown::Other, conversion, c->Begin, c->End};
         const bool decimal = (c->Type == 'd' || c->Type == 'i' || c->Type == 'u') && words == 1;
         if (decimal) {
             const bool two = c->Width == 2 || c->Precision == 2;

@@ -22,6 +22,8 @@ enum class Shown {
 struct FormatUse {
     Shown How = Shown::Other;
     std::string Conversion; // "%02d"
+    std::size_t Begin = 0;  // where the conversion's '%' stands in the format
+    std::size_t End = 0;    // one past its last character
 };
 
 // The text of a format at bytes[at], ended by its zero byte: printable ASCII, tabs and line ends,

@@ -770,6 +770,7 @@ struct CodeImage::Impl {
         std::optional<std::string> Text;
         std::size_t FirstWord = 0;
         bool IntoText = false; // sprintf or fprintf: the text goes on into memory or a file
+        std::int64_t Address = 0, FileOffset = 0;
     };
     FormatCall FormatOf(const std::vector<Val>& args) const {
         FormatCall call;
@@ -782,6 +783,8 @@ struct CodeImage::Impl {
             if (call.Text) {
                 call.FirstWord = f + 1;
                 call.IntoText = f > 0;
+                call.Address = args[f].N;
+                call.FileOffset = Base + at;
                 break;
             }
         }
@@ -818,7 +821,9 @@ struct CodeImage::Impl {
             out.Uses.push_back({UseKind::TwoDigits, StepOf(in, shown)});
             break;
         case Shown::AfterCentury:
-            out.Uses.push_back({UseKind::AfterCentury, StepOf(in, shown + " behind \"19\"")});
+            out.Uses.push_back({UseKind::AfterCentury, StepOf(in, shown + " behind \"19\""),
+                                FormatSite{format.FileOffset, format.Address, *format.Text,
+                                           use->Begin, use->End}});
             break;
         case Shown::InFull:
             out.Uses.push_back({UseKind::InFull, StepOf(in, shown)});
@@ -1660,6 +1665,38 @@ Uses CodeImage::UsesOf(std::int64_t fileOffset, const std::string& reg) {
     }
     uses.BoundReached = uses.BoundReached || d.BoundHit;
     return uses;
+}
+
+int CodeImage::ReferencesTo(std::int64_t from, std::int64_t to, bool stores) const {
+    const std::vector<Insn>& code = impl_->Code;
+    const auto inRange = [from, to](std::int64_t v) {
+        v &= 0xFFFF;
+        return v >= from && v < to;
+    };
+    int n = 0;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const Insn& in = code[i];
+        const auto& ops = in.Operands;
+        bool named = false;
+        for (const Operand& op : ops)
+            named = named || (op.Type == Operand::Kind::Mem && op.Base.empty() &&
+                              op.Index.empty() && inRange(op.Imm));
+        if (in.Mnemonic == "push" && ops.size() == 1 && ops[0].Type == Operand::Kind::Imm)
+            named = named || inRange(ops[0].Imm);
+        if (in.Mnemonic == "mov" && ops.size() == 2 && ops[1].Type == Operand::Kind::Imm &&
+            inRange(ops[1].Imm)) {
+            // A pointer stored, or loaded into a register that is pushed next.
+            const bool pushedNext = ops[0].Type == Operand::Kind::Reg && i + 1 < code.size() &&
+                                    code[i + 1].Mnemonic == "push" &&
+                                    code[i + 1].Operands.size() == 1 &&
+                                    code[i + 1].Operands[0].Type == Operand::Kind::Reg &&
+                                    code[i + 1].Operands[0].Reg == ops[0].Reg;
+            const bool stored = stores && ops[0].Type == Operand::Kind::Mem && ops[0].Size == 2;
+            named = named || pushedNext || stored;
+        }
+        n += named ? 1 : 0;
+    }
+    return n;
 }
 
 bool CodeImage::RoutineUsesConstant(std::int64_t fileOffset, std::int64_t value, int depth) const {

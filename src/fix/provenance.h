@@ -32,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dw::fix {
@@ -70,9 +71,22 @@ enum class UseKind {
     Harmless,   // a test against zero, a sign check
 };
 
+// The printf format a use was read from: where its text lies and which conversion took the word.
+struct FormatSite {
+    std::int64_t FileOffset = 0; // of the format's first character
+    std::int64_t Address = 0;    // as the code names it
+    std::string Text;            // without its zero byte
+    std::size_t Begin = 0, End = 0;
+};
+
 struct Use {
+    Use() = default;
+    Use(UseKind kind, EvidenceStep step, std::optional<FormatSite> format = std::nullopt)
+        : Kind(kind), Step(std::move(step)), Format(std::move(format)) {}
+
     UseKind Kind = UseKind::Unfollowed;
     EvidenceStep Step;
+    std::optional<FormatSite> Format;
 };
 
 struct Uses {
@@ -116,6 +130,10 @@ public:
     // Whether the routine holding fileOffset, or one it calls, uses the constant (400 for the leap
     // rule's exception), as an immediate operand.
     bool RoutineUsesConstant(std::int64_t fileOffset, std::int64_t value, int depth = 1) const;
+    // How many instructions in the whole stretch's code name an address from..to-1 as a pointer
+    // (an immediate pushed, or loaded and pushed at once; with stores, also a word stored) or
+    // read or write memory there: the references to a string at those addresses.
+    int ReferencesTo(std::int64_t from, std::int64_t to, bool stores) const;
 
     struct Impl;
 

@@ -5,6 +5,7 @@
 // the fix policy, shown by the displays (question box, Instances table, JSON) and kept in plans.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ struct EvidenceStep {
     std::string Note; // what it shows ("today's year from INT 21h AH=2Ah")
 };
 
+// A second rewrite a proven fix needs elsewhere in the file: the printf format whose "19%02d"
+// becomes "%04d" where the year is kept whole. Written with the instance, logged as a record of
+// its own, so Undo takes both back.
+struct PartnerRewrite {
+    std::int64_t Offset = 0;
+    std::string Found;
+    std::string Written;
+};
+
 struct Evidence {
     bool Decided = false; // the code was read; false for instances outside 16-bit code
     bool Proven = false;  // the candidate is right on every date the original was right
@@ -48,6 +58,10 @@ struct Evidence {
     std::string Reason; // why not proven, the words after " not changed: "; empty when proven
     std::string Summary; // one line in words: "today's year from the DOS date call, shown as two digits"
     std::vector<EvidenceStep> Steps;
+    // Where the code proves another rewrite than the candidate (the year kept whole, with its
+    // partner): the bytes to write over the instance; empty otherwise.
+    std::string Rewrite;
+    std::optional<PartnerRewrite> Partner;
 };
 
 // The same-length replacement an idiom offers, and what the code says of it.

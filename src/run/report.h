@@ -55,6 +55,23 @@ inline bool CodeProves(const InstanceReport& report) {
     return !report.Offer.ReplacementBytes.empty() && CodeDecides(report) && report.Offer.Why.Proven;
 }
 
+// Where the code proves another rewrite than the candidate (a year kept whole with its format),
+// that rewrite becomes the candidate.
+inline void AdoptProvenRewrite(InstanceReport& report) {
+    const Evidence& why = report.Offer.Why;
+    if (why.Proven && !why.Rewrite.empty() &&
+        why.Rewrite.size() == report.Offer.ReplacementBytes.size()) {
+        report.Offer.ReplacementBytes = why.Rewrite;
+    }
+}
+
+// The partner rewrite the candidate goes with, where it is the proven rewrite.
+inline bool Partner(const InstanceReport& report) {
+    const Evidence& why = report.Offer.Why;
+    return why.Partner.has_value() && !why.Rewrite.empty() &&
+           report.Offer.ReplacementBytes == why.Rewrite;
+}
+
 // A candidate that only a person may choose: asked only on request, never taken by "Yes all".
 inline bool OfferedOnly(const InstanceReport& report) {
     return !report.Offer.ReplacementBytes.empty() && !CandidateProven(report);

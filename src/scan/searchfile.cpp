@@ -10,6 +10,7 @@
 #include "scan/fixing.h"
 #include "scan/foundinstance.h"
 #include "scan/krvseek.h"
+#include "scan/partnerwrite.h"
 #include "scan/skipreport.h"
 #include "scan/windowrules.h"
 
@@ -192,10 +193,16 @@ private:
         report.FileFormat = FormatName(Image().Format());
         const bool nameCarried = LogCanCarry(state_.FileName);
         const bool fixing = seek_.Options.AskEach || seek_.Options.ModifyAll;
-        const FixRefusal refusal = nameCarried && fixing
-                                       ? Refusal(match, found.Frame, p, touched, report)
-                                       : FixRefusal::None;
+        // Judged first: the code may prove another rewrite than the candidate, and the rules of
+        // every Fix are checked on what would be written.
         Judge(match, found.Frame, p, touched, report);
+        FixRefusal refusal = nameCarried && fixing ? Refusal(match, found.Frame, p, touched, report)
+                                                   : FixRefusal::None;
+        std::string partnerNote;
+        if (refusal == FixRefusal::None && fixing && nameCarried && Partner(report)) {
+            partnerNote = PartnerRefusal(state_.Handle, state_.Entry.Size, Image(),
+                                         *report.Offer.Why.Partner);
+        }
         // A candidate the code does not prove is offered only when the user asked for such
         // offers; otherwise it is reported with the reason. The do-no-harm checks above keep a
         // program from breaking, the proof keeps it right on every date.
@@ -206,6 +213,7 @@ private:
                                                    : report.Offer.Why.Reason)
                 : std::string();
         const bool agreed = nameCarried && refusal == FixRefusal::None && heldReason.empty() &&
+                            partnerNote.empty() &&
                             seek_.AskModify(state_.FileName, position, &report, offeredOnly);
         if (!nameCarried) {
             // Its record could break the log or forge one: found and shown, never logged or
@@ -232,18 +240,41 @@ private:
             }
             const std::string before(reinterpret_cast<const char*>(window_.data() + p),
                                      static_cast<std::size_t>(touched));
+            // The format a kept year needs, checked again now that the question is answered.
+            const PartnerRewrite* partner = Partner(report) ? &*report.Offer.Why.Partner : nullptr;
+            if (partner != nullptr) {
+                if (const std::string note = PartnerRefusal(state_.Handle, state_.Entry.Size,
+                                                            Image(), *partner);
+                    !note.empty()) {
+                    LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
+                                seek_.Outputs, seek_.Tally.InstancesFound, note);
+                    ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged,
+                                                  std::string_view(note).substr(14)));
+                    return AdvancePast(p, match, n_);
+                }
+            }
             WriteCandidate(match, found.Frame, p, touched, report);
-            // The record goes to the log before the bytes go to the file: a log that cannot be
+            // The records go to the log before the bytes go to the file: a log that cannot be
             // written leaves the file as it was, never changed without a record.
             const std::int64_t logBefore = seek_.Outputs.OutputSize(LogSlot);
             LogInstance(state_.FileName, position, foundText,
                         HexDump(context, p + touched - c, n_ - c), match, seek_, seek_.Outputs,
                         seek_.Tally.InstancesFound);
+            if (partner != nullptr) {
+                LogPartner(state_.FileName, *partner, match, seek_, seek_.Tally.InstancesFound);
+            }
             if (!state_.Handle.Seek(windowStart_ + p) ||
                 state_.Handle.Write(window_.data() + p, touched) != touched) {
                 const int error = state_.Handle.LastError();
                 ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
                 WriteFailed(windowStart_ + p, before, logBefore, error);
+            }
+            // Both or neither: a kept year with its old format would show "19" before it.
+            if (partner != nullptr && !WriteAt(state_.Handle, partner->Offset, partner->Written)) {
+                const int error = state_.Handle.LastError();
+                WriteAt(state_.Handle, windowStart_ + p, before);
+                ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
+                WriteFailed(partner->Offset, partner->Found, logBefore, error);
             }
             changed_ = true;
             ++seek_.Tally.InstancesModified;
@@ -252,12 +283,16 @@ private:
             ReportInstance(seek_, Decided(report, InstanceOutcome::Changed, "changed"));
         } else if (!state_.Ended) {
             const std::string note = refusal != FixRefusal::None ? RefusalNote(refusal)
+                                     : !partnerNote.empty()      ? partnerNote
                                      : heldReason.empty()        ? std::string()
                                                                  : " not changed: " + heldReason;
             LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
                         seek_.Outputs, seek_.Tally.InstancesFound, note);
             if (refusal != FixRefusal::None) {
                 Decided(report, InstanceOutcome::NotChanged, RefusalReason(refusal));
+            } else if (!partnerNote.empty()) {
+                Decided(report, InstanceOutcome::NotChanged,
+                        std::string_view(partnerNote).substr(14));
             } else if (!heldReason.empty()) {
                 Decided(report, InstanceOutcome::NotChanged, heldReason);
             } else if (agreed) {
@@ -364,6 +399,7 @@ private:
         if (!report.Offer.Why.Decided) {
             TellReadFailure();
         }
+        AdoptProvenRewrite(report);
     }
 
     // What a fix writes over the touched bytes at data: the instance's candidate (the match

@@ -7,6 +7,7 @@
 #include "commands/dosrun.h"
 #include "commands/plan.h"
 #include "commands/plancopy.h"
+#include "support/dosimage.h"
 
 #include <filesystem>
 #include <sstream>
@@ -86,6 +87,29 @@ TEST_F(CompanionPlanTest, AKeptSearchIsFixedExactlyAndUndoneByteForByte) {
     EXPECT_EQ(undo.status, 0) << undo.out;
     EXPECT_NE(undo.out.find("\" is changed back at position 2016\n"), std::string::npos);
     EXPECT_EQ(SnapshotTree(tree.Path()), before);
+}
+
+// A year kept whole goes with its format: the JSON offers the NOPs as the proven candidate, and
+// the plan that keeps its line writes the format too, both undone by Undo.
+TEST_F(CompanionPlanTest, AKeptYearCarriesItsFormatIntoThePlan) {
+    WriteBytes(home / "Wide.KRV", ReportOnlyPatterns);
+    const std::string original = Century19Program();
+    const std::string path = Put("Y.COM", original);
+    const ProgramRun search =
+        Companion({"search", "--json", "--patterns", home / "Wide.KRV", path});
+    const std::string plan = Kept(search.out, {"\"offset\":6"});
+    ASSERT_NE(plan.find("\"candidate\":\"909090\",\"proven\":true"), std::string::npos)
+        << search.out;
+    WriteBytes(scratch / "plan.jsonl", plan);
+    const ProgramRun fix = Companion({"fix", "--plan", scratch / "plan.jsonl", "--no-backup"});
+    EXPECT_EQ(fix.status, 0) << fix.out << fix.err;
+    std::string fixed = original;
+    fixed.replace(6, 3, "\x90\x90\x90");
+    fixed.replace(27, 8, std::string("%04d\n\0\0\0", 8));
+    EXPECT_EQ(ReadBytes(path), fixed) << fix.out;
+    EXPECT_NE(fix.out.find(path + ",  27 Modified"), std::string::npos) << fix.out;
+    ASSERT_EQ(Companion({"undo", path}).status, 0);
+    EXPECT_EQ(ReadBytes(path), original);
 }
 
 // What no longer matches is an error of its own: the status says so, the other records are

@@ -5,6 +5,7 @@
 // file as it was.
 
 #include "log/scanfixture.h"
+#include "support/dosimage.h"
 
 #include <cerrno>
 #include <cstring>
@@ -44,7 +45,11 @@ protected:
         std::filesystem::create_directories(root / "home");
         std::filesystem::copy_file(DATEWISE_CLI_BINARY, root / "home/datewise-cli");
         std::filesystem::permissions(root / "home/datewise-cli", std::filesystem::perms::owner_all);
-        WriteBytes(root / "home/Pattern.KRV", TestPatterns);
+        // With SUB AX,1900, whose year kept whole goes with its format in Y.COM: two rewrites
+        // that a failed call must leave both in place or both out.
+        WriteBytes(root / "home/Pattern.KRV", std::string(TestPatterns) +
+                                                  "@ 1\r\n2D 6C 07\r\n# SUB1900\r\n2D 6C 07\r\n"
+                                                  "CD 81 90\r\n");
     }
 
     std::string Tree() const { return root / "tree"; }
@@ -63,6 +68,7 @@ protected:
             {"A.COM", Filler(300, 1) + Instance(1, 2) + Filler(40, 2) + Instance(3, 4), 0644},
             {"RO.COM", Filler(200, 3) + Instance(5, 6) + Filler(30), 0444},
             {"sub/B.COM", Instance(7, 8) + Filler(90, 4), 0755},
+            {"sub/Y.COM", Century19Program(), 0644},
         };
         for (const auto& file : files) {
             const std::string path = Tree() + "/" + file.name;
@@ -77,7 +83,7 @@ protected:
     TreeSnapshot Originals() const {
         TreeSnapshot all = SnapshotTree(Tree());
         TreeSnapshot originals;
-        for (const char* name : {"A.COM", "RO.COM", "sub/B.COM"}) {
+        for (const char* name : {"A.COM", "RO.COM", "sub/B.COM", "sub/Y.COM"}) {
             const std::string path = Tree() + "/" + name;
             if (all.contains(path)) {
                 originals[path] = all.at(path);
@@ -190,6 +196,7 @@ TEST_F(FaultInjectionTest, EveryFailedCallOfFixIsToldAndHarmsNoFile) {
     ASSERT_EQ(clean.status, 0) << clean.said;
     const TreeSnapshot fixed = Originals();
     ASSERT_NE(fixed, pristine);
+    ASSERT_NE(fixed.at(Tree() + "/sub/Y.COM"), pristine.at(Tree() + "/sub/Y.COM")) << clean.said;
 
     const std::vector<Fault> faults = FaultsOf(counts, true);
     RecordProperty("faults", static_cast<int>(faults.size()));

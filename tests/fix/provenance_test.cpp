@@ -235,7 +235,7 @@ TEST(FixRules, APrintfFormatTellsHowTheYearIsShown) {
         {"YEAR %02d", true, ""},
         {"YEAR %2d", true, ""},
         {"SINCE 1900: %d", false, "shown as a whole number"},
-        {"YEAR 19%02d", false, "a literal 19 before the digits"},
+        {"YEAR 19%02d/%02d", true, ""}, // kept whole, with its format
         {"AT %s", false, "use not followed"},
     };
     for (const auto& c : cases) {
@@ -244,6 +244,32 @@ TEST(FixRules, APrintfFormatTellsHowTheYearIsShown) {
         const Evidence e = Decide(image, 6, code.substr(6, 3), Int81Nop);
         EXPECT_EQ(e.Proven, c.proven) << c.format << ": " << e.Reason;
         EXPECT_EQ(e.Reason, c.reason) << c.format;
+    }
+    // The proof of a literal century is two rewrites: the subtraction into NOPs, and the format's
+    // "19%02d" into "%04d" with its tail moved up.
+    {
+        const std::string code = PrintsYear("YEAR 19%02d/%02d");
+        CodeImage image(code, 0, {}, ComDataAddress(code));
+        const Evidence e = Decide(image, 6, code.substr(6, 3), Int81Nop);
+        EXPECT_EQ(e.Rewrite, std::string("\x90\x90\x90", 3));
+        ASSERT_TRUE(e.Partner.has_value());
+        EXPECT_EQ(e.Partner->Offset, 22 + 5);
+        EXPECT_EQ(e.Partner->Found, std::string("19%02d/%02d\0", 12));
+        EXPECT_EQ(e.Partner->Written, std::string("%04d/%02d\0\0\0", 12));
+    }
+    // A format whose address is also stored (mov word [300h],format first) may be read by other
+    // code: the literal century stays.
+    {
+        const std::string code =
+            std::string("\xc7\x06\x00\x03\x1c\x01\xb4\x2a\xcd\x21\x89\xc8\x2d\x6c\x07\x50\xb8"
+                        "\x1c\x01\x50\xe8\x04\x00\x83\xc4\x04\xc3\xc3",
+                        28) +
+            std::string("YEAR 19%02d\0", 12);
+        CodeImage image(code, 0, {}, ComDataAddress(code));
+        const Evidence e = Decide(image, 12, code.substr(12, 3), Int81Nop);
+        EXPECT_FALSE(e.Proven);
+        EXPECT_FALSE(e.Partner.has_value());
+        EXPECT_EQ(e.Reason, "a literal 19 before the digits, in a format named elsewhere too");
     }
     // Where the data segment is not known, no format is read.
     const std::string code = PrintsYear("YEAR %02d");

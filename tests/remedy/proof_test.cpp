@@ -287,7 +287,7 @@ TEST(CorpusGrade, EachSiteEndsItsLineWithWhatTheCodeShows) {
         {false, "AGE.COM", {"not changed: origin unknown"}}, // a stored birth year
         {false, "DAYCOUNT.COM", {"not changed: used in arithmetic"}},
         {false, "TEXT19.COM", {"not changed: a literal 19 before the digits"}},
-        {false, "FMT19.COM", {"not changed: a literal 19 before the digits"}}, // "19%02d"
+        {false, "FMT19.COM", {"Modified", "Modified"}}, // the year kept whole, "19%02d" made "%04d"
         {false, "DATELINE.COM", {"Modified", "not changed: shown as a whole number"}},
         {false, "YYMMDD.COM", {"not changed: use not followed"}}, // sprintf into a sort key
         {false, "SHOWCOUNT.COM", {"Modified", "not changed: used in arithmetic"}},

@@ -1,8 +1,10 @@
+#include "fix/provenancepolicy.h"
 #include "log/findrec.h"
 #include "log/logfile.h"
 #include "run/output.h"
 #include "scan/searchrun.h"
 #include "support/busyprogram.h"
+#include "support/dosimage.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -356,6 +358,29 @@ TEST_F(SearchFile, FailedWritesEndTheCommandAndRestoreTheFile) {
         }
         ::chmod(path.c_str(), 0644);
     }
+}
+
+// A year kept whole goes with its format: both rewrites are logged and written, and undone; a
+// write that fails between them leaves neither and no record.
+TEST_F(SearchFile, AYearKeptWholeAndItsFormatAreWrittenTogether) {
+    LoadPatterns(SubPatterns);
+    seek.Policy = fix::MakeProvenancePolicy();
+    SetFix(true);
+    const std::string path = dir / "Y.COM";
+    WriteBytes(path, testing::Century19Program());
+    ASSERT_EQ(Search(path), 1);
+    std::string fixed = testing::Century19Program();
+    fixed.replace(6, 3, "\x90\x90\x90");
+    fixed.replace(27, 8, std::string("%04d\n\0\0\0", 8));
+    EXPECT_EQ(ReadBytes(path), fixed);
+    EXPECT_EQ(ShownPositions(), (std::vector<std::int64_t>{6, 27}));
+    seek.Outputs.CloseOutput(LogSlot);
+    TKRVSeek reader;
+    ASSERT_EQ(LoadFindRecs(reader, reader.Logged, LogPath()), 2);
+    EXPECT_EQ(reader.Logged.FindRecList[1].second->Position, 27);
+    EXPECT_EQ(reader.Logged.FindRecList[1].second->FoundBytes,
+              std::string("19%02d\n\0", 8));
+
 }
 
 } // namespace

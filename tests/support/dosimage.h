@@ -45,4 +45,15 @@ inline std::string MzProgram(const std::string& module,
     return header + module;
 }
 
+// A tiny COM program that prints today's year - 1900 behind a literal "19" through a printf of
+// its own (a stub): mov ah,2Ah / int 21h / mov ax,cx / sub ax,1900 (at 6) / push ax /
+// mov ax,format / push ax / call printf / add sp,4 / ret / printf: ret / format (at 22):
+// "YEAR 19%02d\n". A Fix keeps the year whole and makes the format's "19%02d" (at 27) "%04d".
+inline std::string Century19Program() {
+    return std::string("\xb4\x2a\xcd\x21\x89\xc8\x2d\x6c\x07\x50\xb8\x16\x01\x50\xe8\x04\x00"
+                       "\x83\xc4\x04\xc3\xc3",
+                       22) +
+           std::string("YEAR 19%02d\n\0", 13);
+}
+
 } // namespace dw::testing
