@@ -1,5 +1,6 @@
 // Fix followed by Undo: the input is a pattern file, a 0 byte, then the bytes of the one file in
-// the tree. Whatever Fix changed, Undo must put the file back byte for byte.
+// the tree, named A.COM (all of it 16-bit code, its formats read) when the input's size is a
+// multiple of 3, else A.EXE. Whatever Fix changed, Undo must put the file back byte for byte.
 
 #include "fuzzhome.h"
 #include "runcommand.h"
@@ -12,7 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using dw::fuzz::FuzzHome;
     static const FuzzHome home;
-    const std::string file = home.PlacePatternsAndFile({reinterpret_cast<const char*>(bytes), size});
+    const std::string file = home.PlacePatternsAndFile({reinterpret_cast<const char*>(bytes), size},
+                                                       size % 3 == 0 ? "A.COM" : "A.EXE");
     if (file.empty()) {
         return 0;
     }

@@ -39,13 +39,15 @@ public:
     // An input of the form pattern file, 0 byte, file bytes: the pattern file goes to
     // Pattern.KRV and the bytes to the tree's one file A.EXE, whose path is returned. Empty
     // without a 0 byte: such an input tests nothing.
-    std::string PlacePatternsAndFile(std::string_view input) const {
+    // name: the file's name in the tree (A.COM makes all of it 16-bit code).
+    std::string PlacePatternsAndFile(std::string_view input,
+                                     const std::string& name = "A.EXE") const {
         const std::size_t split = input.find('\0');
         if (split == std::string_view::npos) {
             return {};
         }
         ResetTree();
-        const std::string file = Tree() + "/A.EXE";
+        const std::string file = Tree() + "/" + name;
         Write(file, input.substr(split + 1));
         Write(Path("Pattern.KRV"), input.substr(0, split));
         return file;
