@@ -531,13 +531,12 @@ private:
         // written, or neither.
         const std::optional<PartnerRewrite> partner = PartnerOf(record);
         if (partner) {
-            if (const std::string refused =
+            if (const std::string why =
                     PartnerRefusal(state_.Handle, state_.Entry.Size, *image_, *partner);
-                !refused.empty()) {
+                !why.empty()) {
                 LogInstance(state_.FileName, position, foundText, std::string(), named, seek_,
-                            seek_.Outputs, seek_.Tally.InstancesFound, refused);
-                ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged,
-                                              std::string_view(refused).substr(14)));
+                            seek_.Outputs, seek_.Tally.InstancesFound, " not changed: " + why);
+                ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, why));
                 return;
             }
         }

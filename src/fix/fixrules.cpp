@@ -117,6 +117,12 @@ void AddUses(Evidence& e, const Uses& uses) {
             e.Steps.push_back({u.Step.Offset, u.Step.Text, UseText(u.Kind) + ": " + u.Step.Note});
 }
 
+// The matched bytes of the instance and the file offset they begin at.
+struct Matched {
+    std::int64_t Offset = 0;
+    std::string_view Found;
+};
+
 // Instructions that read the flags the instruction before them set.
 bool ReadsFlags(const DetailedInstruction& in) {
     const std::string& m = in.Mnemonic;
@@ -131,11 +137,10 @@ bool ReadsFlags(const DetailedInstruction& in) {
 // zero bytes more at its end. Why safe: the value is 1980..2099, "%04d" of it shows the four
 // digits "19%02d" showed for 1980..1999, and the right ones after; the format is named by one
 // instruction only and nothing points into the part that moves, so no other call reads the
-// changed text; no
-// instruction after the subtraction reads its flags. The two rewrites go in together or not at
-// all.
-Evidence CenturyKeptWhole(CodeImage& code, const DetailedInstruction& key, const Uses& uses,
-                          Evidence e) {
+// changed text; no instruction after the subtraction reads its flags. The two rewrites go in
+// together or not at all.
+Evidence CenturyKeptWhole(CodeImage& code, const DetailedInstruction& key, const Matched& match,
+                          const Uses& uses, Evidence e) {
     const auto notProven = [&e] { return NotProven(e, "a literal 19 before the digits"); };
     if (uses.All.size() != 1 || !uses.All.front().Format)
         return notProven();
@@ -157,6 +162,15 @@ Evidence CenturyKeptWhole(CodeImage& code, const DetailedInstruction& key, const
     partner.Offset = f.FileOffset + static_cast<std::int64_t>(f.Begin) - 2;
     partner.Found = text.substr(f.Begin - 2) + std::string(1, '\0');
     partner.Written = "%04d" + text.substr(f.End) + std::string(3, '\0');
+    const std::int64_t matchEnd = match.Offset + static_cast<std::int64_t>(match.Found.size());
+    if (partner.Offset < matchEnd &&
+        partner.Offset + static_cast<std::int64_t>(partner.Found.size()) > match.Offset)
+        return notProven();
+    // The subtraction itself becomes NOPs; the matched bytes around it stay.
+    e.Rewrite = std::string(match.Found);
+    e.Rewrite.replace(static_cast<std::size_t>(key.Plain.Offset - match.Offset),
+                      static_cast<std::size_t>(key.Plain.Size),
+                      static_cast<std::size_t>(key.Plain.Size), '\x90');
     e.Partner = partner;
     e.Steps.push_back({partner.Offset, "\"" + text + "\"",
                        "the format: \"19%02d\" made \"%04d\" with the year kept whole"});
@@ -174,7 +188,8 @@ Evidence CenturyKeptWhole(CodeImage& code, const DetailedInstruction& key, const
 // an age, an expiry compare) needs the count and is wrong with two digits: report only. A compare
 // with 99 or 100 alone proves nothing, since a correct expiry check reads exactly like a field
 // check; it is allowed beside a two-digit reader, which shows the value is a field.
-Evidence YearMinus1900(CodeImage& code, const DetailedInstruction& key, Evidence e) {
+Evidence YearMinus1900(CodeImage& code, const DetailedInstruction& key, const Matched& match,
+                       Evidence e) {
     const std::string reg = key.Operands[0].Reg;
     const Origin o = code.OriginOf(key.Plain.Offset, reg);
     e.Origin = o.From;
@@ -204,7 +219,7 @@ Evidence YearMinus1900(CodeImage& code, const DetailedInstruction& key, Evidence
     if (uses.Has(UseKind::InFull))
         return NotProven(e, "shown as a whole number");
     if (uses.Has(UseKind::AfterCentury))
-        return CenturyKeptWhole(code, key, uses, std::move(e));
+        return CenturyKeptWhole(code, key, match, uses, std::move(e));
     if (!uses.Has(UseKind::TwoDigits))
         return NotProven(e,
                          uses.Has(UseKind::RangeCheck) ? "range check only" : "no two-digit use");
@@ -357,25 +372,8 @@ Evidence Decide(CodeImage& code, std::int64_t offset, std::string_view found,
             e.Steps.push_back(StepOf(in[at + 1], "two digits by AAM"));
             return ProvenBy(e, "a year - 1900 shown as two digits by AAM");
         }
-        if (!minus)
-            return YearPlus1900(code, key, in.data(), in.size(), at, e);
-        Evidence decided = YearMinus1900(code, key, e);
-        if (decided.Partner) {
-            // The subtraction itself becomes NOPs; the bytes around it stay.
-            decided.Rewrite = std::string(found);
-            const auto from = static_cast<std::size_t>(key.Plain.Offset - offset);
-            decided.Rewrite.replace(from, static_cast<std::size_t>(key.Plain.Size),
-                                    static_cast<std::size_t>(key.Plain.Size), '\x90');
-            const std::int64_t end = offset + static_cast<std::int64_t>(found.size());
-            if (decided.Partner->Offset < end &&
-                decided.Partner->Offset + static_cast<std::int64_t>(decided.Partner->Found.size()) >
-                    offset) {
-                decided.Partner.reset();
-                decided.Rewrite.clear();
-                return NotProven(decided, "a literal 19 before the digits");
-            }
-        }
-        return decided;
+        return minus ? YearMinus1900(code, key, {offset, found}, e)
+                     : YearPlus1900(code, key, in.data(), in.size(), at, e);
     }
     if (m == "mov" && IsImm(key, 1, 1900) && IsReg(key, 0, "ax") && at + 1 < in.size() &&
         in[at + 1].Mnemonic == "add" && IsReg(in[at + 1], 0, "ax"))

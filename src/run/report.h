@@ -65,11 +65,12 @@ inline void AdoptProvenRewrite(InstanceReport& report) {
     }
 }
 
-// The partner rewrite the candidate goes with, where it is the proven rewrite.
-inline bool Partner(const InstanceReport& report) {
+// The partner rewrite the candidate goes with, where it is the proven rewrite; else nullptr.
+inline const PartnerRewrite* ProvenPartner(const InstanceReport& report) {
     const Evidence& why = report.Offer.Why;
-    return why.Partner.has_value() && !why.Rewrite.empty() &&
-           report.Offer.ReplacementBytes == why.Rewrite;
+    const bool goesWith = why.Partner.has_value() && !why.Rewrite.empty() &&
+                          report.Offer.ReplacementBytes == why.Rewrite;
+    return goesWith ? &*why.Partner : nullptr;
 }
 
 // A candidate that only a person may choose: asked only on request, never taken by "Yes all".

@@ -23,17 +23,17 @@ std::string PartnerRefusal(File& file, std::int64_t fileSize, const ExeImage& im
     const auto length = static_cast<std::int64_t>(partner.Found.size());
     if (partner.Offset < 0 || partner.Offset + length > fileSize ||
         partner.Written.size() != partner.Found.size()) {
-        return " not changed: the format it needs is not in the file";
+        return "the format it needs is not in the file";
     }
     std::string now(partner.Found.size(), '\0');
     if (!file.Seek(partner.Offset) || file.Read(now.data(), length) != length ||
         now != partner.Found) {
-        return " not changed: the format it needs changed since its search";
+        return "the format it needs changed since its search";
     }
     const std::vector<std::uint8_t> found = BytesOf(partner.Found);
     const std::vector<std::uint8_t> written = BytesOf(partner.Written);
     const FixRefusal refusal = CheckFix(image, partner.Offset, found, written);
-    return refusal == FixRefusal::None ? std::string() : RefusalNote(refusal);
+    return std::string(RefusalReason(refusal));
 }
 
 void LogPartner(const std::string& path, const PartnerRewrite& partner, const TMMatch& match,

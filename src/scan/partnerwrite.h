@@ -16,7 +16,7 @@ class TKRVSeek;
 class TMMatch;
 
 // Empty where the partner may be written: the file still holds its found bytes and the rewrite
-// keeps to the rules of every Fix; else the note its instance's line ends with.
+// keeps to the rules of every Fix; else why not, the words after " not changed: ".
 std::string PartnerRefusal(File& file, std::int64_t fileSize, const ExeImage& image,
                            const PartnerRewrite& partner);
 

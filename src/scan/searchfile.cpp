@@ -198,10 +198,10 @@ private:
         Judge(match, found.Frame, p, touched, report);
         FixRefusal refusal = nameCarried && fixing ? Refusal(match, found.Frame, p, touched, report)
                                                    : FixRefusal::None;
-        std::string partnerNote;
-        if (refusal == FixRefusal::None && fixing && nameCarried && Partner(report)) {
-            partnerNote = PartnerRefusal(state_.Handle, state_.Entry.Size, Image(),
-                                         *report.Offer.Why.Partner);
+        std::string partnerReason;
+        if (const PartnerRewrite* partner = ProvenPartner(report);
+            refusal == FixRefusal::None && fixing && nameCarried && partner != nullptr) {
+            partnerReason = PartnerRefusal(state_.Handle, state_.Entry.Size, Image(), *partner);
         }
         // A candidate the code does not prove is offered only when the user asked for such
         // offers; otherwise it is reported with the reason. The do-no-harm checks above keep a
@@ -213,7 +213,7 @@ private:
                                                    : report.Offer.Why.Reason)
                 : std::string();
         const bool agreed = nameCarried && refusal == FixRefusal::None && heldReason.empty() &&
-                            partnerNote.empty() &&
+                            partnerReason.empty() &&
                             seek_.AskModify(state_.FileName, position, &report, offeredOnly);
         if (!nameCarried) {
             // Its record could break the log or forge one: found and shown, never logged or
@@ -241,15 +241,14 @@ private:
             const std::string before(reinterpret_cast<const char*>(window_.data() + p),
                                      static_cast<std::size_t>(touched));
             // The format a kept year needs, checked again now that the question is answered.
-            const PartnerRewrite* partner = Partner(report) ? &*report.Offer.Why.Partner : nullptr;
+            const PartnerRewrite* partner = ProvenPartner(report);
             if (partner != nullptr) {
-                if (const std::string note = PartnerRefusal(state_.Handle, state_.Entry.Size,
-                                                            Image(), *partner);
-                    !note.empty()) {
+                if (const std::string why = PartnerRefusal(state_.Handle, state_.Entry.Size,
+                                                           Image(), *partner);
+                    !why.empty()) {
                     LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
-                                seek_.Outputs, seek_.Tally.InstancesFound, note);
-                    ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged,
-                                                  std::string_view(note).substr(14)));
+                                seek_.Outputs, seek_.Tally.InstancesFound, " not changed: " + why);
+                    ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, why));
                     return AdvancePast(p, match, n_);
                 }
             }
@@ -283,16 +282,15 @@ private:
             ReportInstance(seek_, Decided(report, InstanceOutcome::Changed, "changed"));
         } else if (!state_.Ended) {
             const std::string note = refusal != FixRefusal::None ? RefusalNote(refusal)
-                                     : !partnerNote.empty()      ? partnerNote
+                                     : !partnerReason.empty()    ? " not changed: " + partnerReason
                                      : heldReason.empty()        ? std::string()
                                                                  : " not changed: " + heldReason;
             LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
                         seek_.Outputs, seek_.Tally.InstancesFound, note);
             if (refusal != FixRefusal::None) {
                 Decided(report, InstanceOutcome::NotChanged, RefusalReason(refusal));
-            } else if (!partnerNote.empty()) {
-                Decided(report, InstanceOutcome::NotChanged,
-                        std::string_view(partnerNote).substr(14));
+            } else if (!partnerReason.empty()) {
+                Decided(report, InstanceOutcome::NotChanged, partnerReason);
             } else if (!heldReason.empty()) {
                 Decided(report, InstanceOutcome::NotChanged, heldReason);
             } else if (agreed) {
