@@ -106,7 +106,9 @@ ModalResult TerminalQuestions::AskModifyBox(const std::string& question,
     if (given_.Modify) {
         return *given_.Modify;
     }
-    return Ask(question,
+    // A proven fix that writes a second place says so before the answer.
+    const std::string also = PartnerLine(details);
+    return Ask(also.empty() ? question : question + "\n" + also,
                {{'y', "Yes", ModalResult::Yes},
                 {'n', "No", ModalResult::No},
                 {'a', "Yes all", ModalResult::OK},

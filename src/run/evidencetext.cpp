@@ -1,6 +1,7 @@
 #include "run/evidencetext.h"
 
 #include "platform/format.h"
+#include "platform/hex.h"
 
 namespace dw {
 
@@ -75,7 +76,19 @@ std::vector<std::string> EvidenceLines(const InstanceReport& report) {
         }
         lines.push_back(std::move(line));
     }
+    if (const std::string also = PartnerLine(report); !also.empty()) {
+        lines.push_back(also);
+    }
     return lines;
+}
+
+std::string PartnerLine(const InstanceReport& report) {
+    const PartnerRewrite* partner = ProvenPartner(report);
+    if (partner == nullptr) {
+        return {};
+    }
+    return Format("Also rewrites position %d: %s -> %s",
+                  {partner->Offset, HexText(partner->Found, " "), HexText(partner->Written, " ")});
 }
 
 } // namespace dw

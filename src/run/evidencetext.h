@@ -22,5 +22,8 @@ std::string CandidateStanding(const InstanceReport& report);
 
 // One line per fact: the standing, the summary, then each step ("  1234: mov ax, cx - note").
 std::vector<std::string> EvidenceLines(const InstanceReport& report);
+// "Also rewrites position 3236: 31 39 ... -> 25 30 ...": the second place a proven fix writes;
+// empty where it writes one place only.
+std::string PartnerLine(const InstanceReport& report);
 
 } // namespace dw

@@ -112,6 +112,20 @@ TEST_F(CompanionPlanTest, AKeptYearCarriesItsFormatIntoThePlan) {
     EXPECT_EQ(ReadBytes(path), original);
 }
 
+// Asked on a terminal, the fix of a year kept whole names the second place it writes.
+TEST_F(CompanionPlanTest, TheQuestionNamesTheFormatAFixAlsoRewrites) {
+    WriteBytes(home / "Wide.KRV", ReportOnlyPatterns);
+    const std::string path = Put("Y.COM", Century19Program());
+    const ProgramRun run =
+        Companion({"fix", "--no-backup", "--patterns", home / "Wide.KRV", path},
+                  {.terminal = true, .typed = "n\n"});
+    EXPECT_NE(run.err.find("Also rewrites position 27: 31 39 25 30 32 64 0A 00 -> "
+                           "25 30 34 64 0A 00 00 00"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(path), Century19Program());
+}
+
 // What no longer matches is an error of its own: the status says so, the other records are
 // applied, and a line that is no record is told by its number.
 TEST_F(CompanionPlanTest, AStaleRecordIsAnErrorAndNothingElseIsLost) {
