@@ -140,11 +140,13 @@ ModalResult TerminalQuestions::Ask(const std::string& text, const std::vector<Ch
         if (beforePrompt_) {
             beforePrompt_();
         }
-        prompt_ << '\n' << text << '\n';
+        // One write: the question stays whole beside whatever else reaches the terminal.
+        std::string shown = "\n" + text + "\n";
         for (const Choice& choice : choices) {
-            prompt_ << "  [" << choice.key << "] " << choice.caption;
+            shown += std::string("  [") + choice.key + "] " + choice.caption;
         }
-        prompt_ << "\n? " << std::flush;
+        shown += "\n? ";
+        prompt_ << shown << std::flush;
         std::string line;
         if (!std::getline(in_, line)) {
             if (Interrupts::StopAsked()) {

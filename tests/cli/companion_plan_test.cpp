@@ -116,9 +116,8 @@ TEST_F(CompanionPlanTest, AKeptYearCarriesItsFormatIntoThePlan) {
 TEST_F(CompanionPlanTest, TheQuestionNamesTheFormatAFixAlsoRewrites) {
     WriteBytes(home / "Wide.KRV", ReportOnlyPatterns);
     const std::string path = Put("Y.COM", Century19Program());
-    const ProgramRun run =
-        Companion({"fix", "--no-backup", "--patterns", home / "Wide.KRV", path},
-                  {.terminal = true, .typed = "n\n"});
+    const ProgramRun run = Companion({"fix", "--no-backup", "--patterns", home / "Wide.KRV", path},
+                                     {.terminal = true, .typed = "n\n"});
     EXPECT_NE(run.err.find("Also rewrites position 27: 31 39 25 30 32 64 0A 00 -> "
                            "25 30 34 64 0A 00 00 00"),
               std::string::npos)
@@ -267,7 +266,8 @@ TEST_F(CompanionPlanTest, UnprovenCandidatesAreAskedOnlyOnRequestAndNeverByYesAl
             << c.what;
         EXPECT_NE(run.err.find(c.asked), std::string::npos) << c.what << run.err;
         EXPECT_NE(run.err.find("Candidate: offered: "), std::string::npos) << c.what << run.err;
-        EXPECT_NE(run.err.find("[y] Yes  [n] No  [o] No All"), std::string::npos) << c.what;
+        EXPECT_NE(run.err.find("[y] Yes  [n] No  [o] No All"), std::string::npos)
+            << c.what << run.err;
         EXPECT_EQ(ReadBytes(path), Filler(40) + c.fixed + Filler(40)) << c.what;
         ASSERT_EQ(Companion({"undo", path}).status, 0) << c.what;
         EXPECT_EQ(ReadBytes(path), original) << c.what;

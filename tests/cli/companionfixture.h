@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 
 namespace dw::testing {
@@ -78,6 +79,13 @@ protected:
                 return {};
             }
             slave = ::ptsname(terminal);
+            // The answers are typed before the question comes; an echo of them would land
+            // wherever the scheduler put the typing, even inside the question's text.
+            termios settings{};
+            if (::tcgetattr(terminal, &settings) == 0) {
+                settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+                ::tcsetattr(terminal, TCSANOW, &settings);
+            }
         }
         int outPipe[2] = {-1, -1};
         if (outputPiped && ::pipe(outPipe) != 0) {
