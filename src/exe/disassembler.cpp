@@ -85,8 +85,9 @@ std::vector<DetailedInstruction> Disassembler::DecodeDetailed(std::string_view b
         const csh handle = handle_;
         const auto name = [handle](unsigned reg) {
             const char* n = reg == X86_REG_INVALID ? nullptr : cs_reg_name(handle, reg);
-            return n != nullptr ? std::string(n) : std::string();
+            return n != nullptr ? std::string_view(n) : std::string_view();
         };
+        d.Operands.reserve(x86.op_count);
         for (std::uint8_t k = 0; k < x86.op_count; ++k) {
             const cs_x86_op& op = x86.operands[k];
             Operand o;

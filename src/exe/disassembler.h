@@ -25,12 +25,15 @@ struct Instruction {
 
 // An operand as the provenance walk reads it. Registers are named as the decoder names them
 // ("ax", "cl", "bp"); a memory operand gives base, index, displacement and segment override.
+// The names are the decoder's own constant texts, which live as long as the program: a code
+// image holds tens of thousands of operands, and four strings each would make it several times
+// larger.
 struct Operand {
     enum class Kind { None, Reg, Imm, Mem };
     Kind Type = Kind::None;
-    std::string Reg;                  // Reg: the register
-    std::int64_t Imm = 0;             // Imm: the value; Mem: the displacement
-    std::string Base, Index, Segment; // Mem: empty where absent
+    std::string_view Reg;                  // Reg: the register
+    std::int64_t Imm = 0;                  // Imm: the value; Mem: the displacement
+    std::string_view Base, Index, Segment; // Mem: empty where absent
     int Size = 0;                     // bytes: 1 or 2 (4 for 32-bit operands)
 };
 

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace dw {
 
@@ -25,6 +27,20 @@ public:
     virtual Evidence Judge(File& file, std::int64_t size, const ExeImage& image,
                            std::int64_t offset, std::string_view found,
                            std::string_view candidate) = 0;
+    // A question Judge will be asked, judged ahead.
+    struct Question {
+        std::int64_t Offset = 0;
+        std::string Found, Candidate;
+        auto operator<=>(const Question&) const = default;
+    };
+    // Judges ahead, on any thread, through an open of its own, what Judge will be asked. Judge
+    // gives these answers only where the file still holds the code they were made from, so the
+    // result is the same as without them. The bytes kept for that check.
+    virtual std::int64_t JudgeAhead(File& file, std::int64_t size, const ExeImage& image,
+                                    const std::vector<Question>& questions) {
+        (void)file, (void)size, (void)image, (void)questions;
+        return 0;
+    }
 };
 
 class FixPolicy {

@@ -190,7 +190,7 @@ Evidence CenturyKeptWhole(CodeImage& code, const DetailedInstruction& key, const
 // check; it is allowed beside a two-digit reader, which shows the value is a field.
 Evidence YearMinus1900(CodeImage& code, const DetailedInstruction& key, const Matched& match,
                        Evidence e) {
-    const std::string reg = key.Operands[0].Reg;
+    const std::string reg(key.Operands[0].Reg);
     const Origin o = code.OriginOf(key.Plain.Offset, reg);
     e.Origin = o.From;
     AddSteps(e, o.Steps);
@@ -255,7 +255,7 @@ Evidence YearPlus1900(CodeImage& code, const DetailedInstruction& key,
             return ProvenBy(e, "a year set as the DOS date");
         }
     // MOV AX,1900 / ADD AX,[m]: the input is the memory word.
-    std::string reg = key.Operands[0].Reg;
+    std::string reg(key.Operands[0].Reg);
     std::int64_t from = key.Plain.Offset;
     std::int64_t result = key.Plain.Offset;
     if (key.Mnemonic == "mov" && at + 1 < count && in[at + 1].Mnemonic == "add" &&
@@ -268,7 +268,7 @@ Evidence YearPlus1900(CodeImage& code, const DetailedInstruction& key,
     e.Origin = o.From;
     AddSteps(e, o.Steps);
     e.Steps.push_back(StepOf(key, "+ 1900"));
-    const Uses uses = code.UsesOf(result, key.Operands[0].Reg);
+    const Uses uses = code.UsesOf(result, std::string(key.Operands[0].Reg));
     e.Use = MainUse(uses);
     AddUses(e, uses);
     if (uses.Has(UseKind::SetDate) && !uses.Has(UseKind::Arithmetic) && !uses.BoundReached)

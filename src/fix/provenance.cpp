@@ -77,7 +77,7 @@ Val Join(const Val& a, const Val& b) {
 }
 
 // ax cx dx bx sp bp si di
-int RegIndex(const std::string& r) {
+int RegIndex(std::string_view r) {
     static const char* const names[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
     for (int i = 0; i < 8; ++i)
         if (r == names[i])
@@ -85,7 +85,7 @@ int RegIndex(const std::string& r) {
     return -1;
 }
 // al cl dl bl (low) ah ch dh bh (high): the word register and which byte.
-int ByteReg(const std::string& r, bool& high) {
+int ByteReg(std::string_view r, bool& high) {
     static const char* const lows[] = {"al", "cl", "dl", "bl"};
     static const char* const highs[] = {"ah", "ch", "dh", "bh"};
     for (int i = 0; i < 4; ++i) {
@@ -207,8 +207,7 @@ struct CodeImage::Impl {
     ProvenanceLimits Limits;
     std::optional<std::int64_t> DataAddress; // where Bytes[0] is in the data segment
     exe::Disassembler Decoder;
-    std::vector<Insn> Code;                    // the linear sweep
-    std::map<std::int64_t, std::size_t> Index; // file offset -> Code index
+    std::vector<Insn> Code; // the linear sweep, in the order of the file offsets
     // Direct address -> the sweep's instructions with a memory operand at it (no base, no index).
     std::map<std::int64_t, std::vector<std::size_t>> DirectRefs;
     // Instructions decoded where the sweep went out of step (data between routines).
@@ -233,7 +232,6 @@ struct CodeImage::Impl {
         std::set<std::int64_t> entries{Base};
         for (std::size_t i = 0; i < Code.size(); ++i) {
             const Insn& in = Code[i];
-            Index[in.Plain.Offset] = i;
             for (const Operand& op : in.Operands)
                 if (op.Type == Operand::Kind::Mem && op.Base.empty() && op.Index.empty()) {
                     DirectRefs[op.Imm & 0xFFFF].push_back(i);
@@ -289,9 +287,11 @@ struct CodeImage::Impl {
     }
 
     const Insn* At(std::int64_t at) const {
-        const auto it = Index.find(at);
-        if (it != Index.end())
-            return &Code[it->second];
+        const auto it = std::lower_bound(
+            Code.begin(), Code.end(), at,
+            [](const Insn& in, std::int64_t offset) { return in.Plain.Offset < offset; });
+        if (it != Code.end() && it->Plain.Offset == at)
+            return &*it;
         if (!Holds(at))
             return nullptr;
         auto [apart, fresh] = Apart.try_emplace(at);
@@ -442,7 +442,7 @@ struct CodeImage::Impl {
         return r;
     }
 
-    Val ReadReg(const State& s, const std::string& name) const {
+    Val ReadReg(const State& s, std::string_view name) const {
         const int w = RegIndex(name);
         if (w >= 0)
             return s.R[static_cast<std::size_t>(w)];
@@ -454,7 +454,7 @@ struct CodeImage::Impl {
         return high ? HighByte(v) : LowByte(v);
     }
 
-    static void WriteReg(State& s, const std::string& name, Val v) {
+    static void WriteReg(State& s, std::string_view name, Val v) {
         const int w = RegIndex(name);
         if (w >= 0) {
             s.R[static_cast<std::size_t>(w)] = v;

@@ -4,6 +4,7 @@
 #include "run/progressclock.h"
 #include "scan/entrylist.h"
 #include "scan/fastscan.h"
+#include "scan/fixing.h"
 #include "scan/krvseek.h"
 #include "scan/skipreport.h"
 #include "scan/summary.h"
@@ -32,6 +33,11 @@ constexpr std::size_t BatchInstances = 512;
 // the walk goes on the writer takes nothing, and the workers search that far ahead of it.
 constexpr std::size_t SlotsPerJob = 64;
 constexpr std::size_t MinSlots = 4096;
+// The code bytes that judges made ahead may keep while they wait for the writer; past them a
+// file's candidates are judged by the writer.
+constexpr std::int64_t MaxPreparedBytes = 64 * 1024 * 1024;
+// The file bytes whose code the workers decode at once, beyond the first file.
+constexpr std::int64_t MaxDecodingBytes = 4 * 1024 * 1024;
 // A worker's run of files: small files together, up to this many bytes or files.
 constexpr std::int64_t ChunkBytes = 256 * 1024;
 constexpr std::size_t MaxFilesPerChunk = 32;
@@ -167,6 +173,7 @@ public:
         const bool wasFull = held_ >= MaxHeldTotal;
         held_ -= part.Instances.size();
         slot.held -= part.Instances.size();
+        preparedBytes_ -= part.PreparedBytes;
         // All that waited may go on; or the worker on this unit, waiting for its parts to go.
         const bool emptied = (wasFull && held_ < MaxHeldTotal) || waitingInSink_ > 0;
         bool chunk = false;
@@ -249,7 +256,7 @@ private:
     using Finished = std::vector<std::pair<std::size_t, FileScan>>;
 
     // Hands the finished units of this worker's run on, and part of the unit in work if given.
-    void Hand(Finished& finished, const std::pair<std::size_t, FileScan>* partial) {
+    void Hand(Finished& finished, std::pair<std::size_t, FileScan>* partial) {
         bool wake = false;
         {
             const std::lock_guard lock(mutex_);
@@ -259,6 +266,7 @@ private:
             };
             for (auto& [unit, scan] : finished) {
                 wake = wake || waitedFor(unit);
+                preparedBytes_ += scan.PreparedBytes;
                 Slot& slot = slots_[unit % slots_.size()];
                 held_ += scan.Instances.size();
                 slot.held += scan.Instances.size();
@@ -282,7 +290,9 @@ private:
     void ScanOne(FastScan& scanner, std::size_t index, const Unit& unit, const ListedFile& file,
                  Finished& finished) {
         bool firstPart = true;
-        const InstanceSink sink = [this, index, &finished, &firstPart](FileScan& partial) {
+        std::vector<FileJudge::Question> judged; // what the writer's search will judge
+        const InstanceSink sink = [this, index, &finished, &firstPart, &judged](FileScan& partial) {
+            KeepToJudge(partial, judged);
             std::pair<std::size_t, FileScan> part{index, FileScan()};
             part.second.Instances = std::move(partial.Instances);
             part.second.FileFormat = partial.FileFormat;
@@ -311,21 +321,81 @@ private:
             }
             return !abandoned_;
         };
+        // A Fix needs one instance to know the writer searches the file; a file whose candidates
+        // are judged ahead gives them all.
+        const std::size_t batch = fixing_ && seek_.Policy == nullptr ? 1 : BatchInstances;
         FileScan scan;
         try {
             if (unit.Pieces > 1) {
                 const SearchRange range = RangeOf(unit, file.Entry, scanner.Span());
                 scan = scanner.Scan(file.FullName, file.Entry, seek_, &abandonedFlag_, &range,
-                                    &sink, fixing_ ? 1 : BatchInstances);
+                                    &sink, batch);
             } else {
                 scan = scanner.Scan(file.FullName, file.Entry, seek_, &abandonedFlag_, nullptr,
-                                    &sink, fixing_ ? 1 : BatchInstances);
+                                    &sink, batch);
             }
         } catch (...) {
             scan = FileScan();
             scan.NeedsReference = true; // the writer's search meets the same error and says so
         }
+        if (unit.Pieces == 1 && !scan.NeedsReference) {
+            KeepToJudge(scan, judged);
+            JudgeAhead(file, judged, scan);
+        }
         finished.emplace_back(index, std::move(scan));
+    }
+
+    // The instances of a file with 16-bit code whose candidates the writer's search judges.
+    void KeepToJudge(const FileScan& part, std::vector<FileJudge::Question>& judged) const {
+        if (seek_.Policy == nullptr || !part.HasCode16) {
+            return;
+        }
+        for (const FoundInstance& found : part.Instances) {
+            if (!found.Candidate.empty() && found.Candidate.size() == found.FoundBytes.size() &&
+                found.Candidate != found.FoundBytes) {
+                judged.push_back({found.MatchOffset, found.FoundBytes, found.Candidate});
+            }
+        }
+    }
+
+    // The judging of a file's candidates is most of what the writer does with such a file: done
+    // here, on the worker's own open, the writer only checks that the code is still the same.
+    void JudgeAhead(const ListedFile& listed, const std::vector<FileJudge::Question>& questions,
+                    FileScan& scan) {
+        // Decoded code takes a hundred times its bytes: workers decode only so much at once.
+        const std::int64_t decoding = listed.Entry.Size;
+        {
+            const std::lock_guard lock(mutex_);
+            if (questions.empty() || abandoned_ || preparedBytes_ >= MaxPreparedBytes ||
+                (decodingBytes_ > 0 && decodingBytes_ + decoding > MaxDecodingBytes)) {
+                return; // the writer judges them itself
+            }
+            decodingBytes_ += decoding;
+        }
+        struct Decoded {
+            Lookahead& ahead;
+            std::int64_t bytes;
+            ~Decoded() {
+                const std::lock_guard lock(ahead.mutex_);
+                ahead.decodingBytes_ -= bytes;
+            }
+        } decoded{*this, decoding};
+        try {
+            File file = OpenInTree(listed.Entry, listed.FullName, File::Mode::Read);
+            if (!file.IsOpen()) {
+                return;
+            }
+            const std::int64_t size =
+                file.OpenedSize() >= 0 ? file.OpenedSize() : listed.Entry.Size;
+            const ExeImage image = ExeImage::Read(file, size, listed.FullName);
+            std::unique_ptr<FileJudge> judge = seek_.Policy->ForFile();
+            scan.PreparedBytes = judge->JudgeAhead(file, size, image, questions);
+            scan.Prepared = std::move(judge);
+        } catch (...) {
+            // The writer judges as if nothing was done ahead.
+            scan.Prepared.reset();
+            scan.PreparedBytes = 0;
+        }
     }
 
     const TKRVSeek& seek_;
@@ -336,14 +406,16 @@ private:
     std::condition_variable ready_; // a part was handed on
     std::condition_variable room_;  // a slot was taken, or the workers are to end
     std::vector<Slot> slots_;
-    std::size_t next_ = 0;    // the next unit a worker takes
-    std::size_t taken_ = 0;   // units the writer has taken whole
-    std::size_t current_ = 0; // the unit the writer takes parts of
-    std::size_t held_ = 0;    // instances in parts the writer has not taken
+    std::size_t next_ = 0;           // the next unit a worker takes
+    std::size_t taken_ = 0;          // units the writer has taken whole
+    std::size_t current_ = 0;        // the unit the writer takes parts of
+    std::size_t held_ = 0;           // instances in parts the writer has not taken
+    std::int64_t preparedBytes_ = 0; // code bytes the judges in those parts keep
+    std::int64_t decodingBytes_ = 0; // bytes of the files whose code workers judge ahead now
     int waitingInSink_ = 0;
     int waitingForWork_ = 0;
     bool writerWaits_ = false; // for the unit current_
-    bool ended_ = false; // no file will be added
+    bool ended_ = false;       // no file will be added
     bool abandoned_ = false;
     std::atomic<bool> abandonedFlag_{false}; // abandoned_, for the units in progress
     std::vector<std::thread> threads_;
@@ -507,7 +579,7 @@ private:
                 found = static_cast<int>(report.Shown());
             } else {
                 // It lets pending messages through itself, as a sequential run does.
-                found = seek_.SearchFile(file.FullName, file.Entry);
+                found = seek_.SearchFile(file.FullName, file.Entry, std::move(last.Prepared));
             }
         } else {
             if (last.Unreadable) {
@@ -660,7 +732,7 @@ private:
     std::optional<FastScan> inPlace_;
     std::optional<Lookahead> ahead_;
     std::optional<ListedFile> first_; // held back until a second file shows workers are worth it
-    std::optional<FastScan> joiner_; // the writer's own search where pieces do not join at once
+    std::optional<FastScan> joiner_;  // the writer's own search where pieces do not join at once
 };
 
 int JobCount(int requested) {

@@ -70,10 +70,11 @@ int SpanOf(const TKRVSeek& seek) {
 // The search of one file: its window, its place in the file and what it did to the file.
 class FileSearch {
 public:
-    FileSearch(TKRVSeek& seek, const std::string& fileName, const FileInfo& entry)
+    FileSearch(TKRVSeek& seek, const std::string& fileName, const FileInfo& entry,
+               std::unique_ptr<FileJudge> judge)
         : seek_(seek), span_(SpanOf(seek)), refillThreshold_(RefillThreshold(span_)),
           fileName_(fileName), window_(static_cast<std::size_t>(WindowCapacity(span_))),
-          progressClock_(seek.ProgressInterval) {
+          progressClock_(seek.ProgressInterval), judge_(std::move(judge)) {
         state_.FileName = fileName;
         state_.Entry = entry;
         state_.Handle = OpenInTree(entry, fileName, File::Mode::Read);
@@ -243,8 +244,8 @@ private:
             // The format a kept year needs, checked again now that the question is answered.
             const PartnerRewrite* partner = ProvenPartner(report);
             if (partner != nullptr) {
-                if (const std::string why = PartnerRefusal(state_.Handle, state_.Entry.Size,
-                                                           Image(), *partner);
+                if (const std::string why =
+                        PartnerRefusal(state_.Handle, state_.Entry.Size, Image(), *partner);
                     !why.empty()) {
                     LogInstance(state_.FileName, position, foundText, std::string(), match, seek_,
                                 seek_.Outputs, seek_.Tally.InstancesFound, " not changed: " + why);
@@ -402,8 +403,8 @@ private:
 
     // What a fix writes over the touched bytes at data: the instance's candidate (the match
     // record's own replacement for a fix entry), else the replacement, which keeps them.
-    static void WrittenBy(const TMMatch& match, const MatchFrame& frame, const InstanceReport& report,
-                          std::uint8_t* data, int touched) {
+    static void WrittenBy(const TMMatch& match, const MatchFrame& frame,
+                          const InstanceReport& report, std::uint8_t* data, int touched) {
         const std::string& candidate = report.Offer.ReplacementBytes;
         if (candidate.size() == static_cast<std::size_t>(touched)) {
             std::copy(candidate.begin(), candidate.end(), data);
@@ -527,14 +528,15 @@ private:
     bool readFailureTold_ = false;
     std::optional<ExeImage> image_;
     std::optional<BranchTargets> branchTargets_; // made where a fix is first checked
-    std::unique_ptr<FileJudge> judge_;           // made where a candidate is first judged
+    std::unique_ptr<FileJudge> judge_;           // made ahead, or where a candidate is first judged
 };
 
 } // namespace
 
-int TKRVSeek::SearchFile(const std::string& fileName, const FileInfo& entry) {
+int TKRVSeek::SearchFile(const std::string& fileName, const FileInfo& entry,
+                         std::unique_ptr<FileJudge> prepared) {
     ++Tally.FilesSearched;
-    return FileSearch(*this, fileName, entry).Run();
+    return FileSearch(*this, fileName, entry, std::move(prepared)).Run();
 }
 
 } // namespace dw

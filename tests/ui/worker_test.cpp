@@ -116,8 +116,10 @@ private slots:
         QCOMPARE(resultWindow, form.MessageText());
         QCOMPARE(form.MemoMsg->toPlainText(), form.MessageText());
         // Thousands of status texts were dropped on the way (and the engine shows them on its
-        // clock, so two runs end on different ones); the latest is on the screen.
-        QVERIFY(form.LatestStatus().startsWith(QStringLiteral("File \"")));
+        // clock, so two runs end on different ones, of the walk or of a file's own search); the
+        // latest is on the screen.
+        QVERIFY2(form.LatestStatus().startsWith(QStringLiteral("File ")),
+                 qPrintable(form.LatestStatus()));
         QCOMPARE(form.StatusLine->text(), form.LatestStatus());
         QCOMPARE(form.Gauge->Progress(), display.Gauge.back());
     }
