@@ -26,40 +26,18 @@ bool InGroup(const cs_insn& insn, std::uint8_t group) {
     return false;
 }
 
-} // namespace
-
-Disassembler::Disassembler() {
-    csh handle = 0;
-    if (cs_open(CS_ARCH_X86, CS_MODE_16, &handle) != CS_ERR_OK)
-        throw std::runtime_error("the x86 disassembler cannot be opened");
-    // Details give the instruction groups, which tell relative jumps and calls.
-    cs_option(handle, CS_OPT_DETAIL, CS_OPT_ON);
-    handle_ = handle;
-}
-
-Disassembler::~Disassembler() {
-    csh handle = handle_;
-    cs_close(&handle);
-}
-
-std::vector<Instruction> Disassembler::Decode(std::string_view bytes, std::int64_t offset) const {
-    std::vector<Instruction> out;
-    for (DetailedInstruction& d : DecodeDetailed(bytes, offset))
-        out.push_back(std::move(d.Plain));
-    return out;
-}
-
-std::vector<DetailedInstruction> Disassembler::DecodeDetailed(std::string_view bytes,
-                                                              std::int64_t offset) const {
-    std::vector<DetailedInstruction> out;
-    const std::unique_ptr<cs_insn, InsnFree> insn(cs_malloc(handle_));
+// Every instruction of bytes in turn, as emit(insn, plain) with the decoder's own record, or
+// emit(nullptr, plain) for a byte that begins none.
+template <class Emit>
+void Sweep(csh handle, std::string_view bytes, std::int64_t offset, Emit&& emit) {
+    const std::unique_ptr<cs_insn, InsnFree> insn(cs_malloc(handle));
     const auto* code = reinterpret_cast<const std::uint8_t*>(bytes.data());
     std::size_t left = bytes.size();
     std::uint64_t address = static_cast<std::uint64_t>(offset);
     while (left > 0) {
         const std::uint8_t* at = code;
-        if (!cs_disasm_iter(handle_, &code, &left, &address, insn.get())) {
-            out.push_back({InvalidByte(*at, static_cast<std::int64_t>(address)), "db", {}});
+        if (!cs_disasm_iter(handle, &code, &left, &address, insn.get())) {
+            emit(nullptr, InvalidByte(*at, static_cast<std::int64_t>(address)));
             ++code;
             --left;
             ++address;
@@ -81,12 +59,49 @@ std::vector<DetailedInstruction> Disassembler::DecodeDetailed(std::string_view b
             // file offset 0; the segment's place in the file is added back.
             i.Target = (i.Offset & ~std::int64_t{0xFFFF}) | (x86.operands[0].imm & 0xFFFF);
         }
-        DetailedInstruction d{std::move(i), insn->mnemonic, {}};
-        const csh handle = handle_;
-        const auto name = [handle](unsigned reg) {
-            const char* n = reg == X86_REG_INVALID ? nullptr : cs_reg_name(handle, reg);
-            return n != nullptr ? std::string_view(n) : std::string_view();
-        };
+        emit(insn.get(), std::move(i));
+    }
+}
+
+} // namespace
+
+Disassembler::Disassembler() {
+    csh handle = 0;
+    if (cs_open(CS_ARCH_X86, CS_MODE_16, &handle) != CS_ERR_OK)
+        throw std::runtime_error("the x86 disassembler cannot be opened");
+    // Details give the instruction groups, which tell relative jumps and calls.
+    cs_option(handle, CS_OPT_DETAIL, CS_OPT_ON);
+    handle_ = handle;
+}
+
+Disassembler::~Disassembler() {
+    csh handle = handle_;
+    cs_close(&handle);
+}
+
+std::vector<Instruction> Disassembler::Decode(std::string_view bytes, std::int64_t offset) const {
+    // Without the operands apart: a sweep of a whole program for its jump targets needs none.
+    std::vector<Instruction> out;
+    Sweep(handle_, bytes, offset,
+          [&out](const cs_insn*, Instruction&& plain) { out.push_back(std::move(plain)); });
+    return out;
+}
+
+std::vector<DetailedInstruction> Disassembler::DecodeDetailed(std::string_view bytes,
+                                                              std::int64_t offset) const {
+    std::vector<DetailedInstruction> out;
+    const csh handle = handle_;
+    const auto name = [handle](unsigned reg) {
+        const char* n = reg == X86_REG_INVALID ? nullptr : cs_reg_name(handle, reg);
+        return n != nullptr ? std::string_view(n) : std::string_view();
+    };
+    Sweep(handle_, bytes, offset, [&](const cs_insn* insn, Instruction&& plain) {
+        if (insn == nullptr) {
+            out.push_back({std::move(plain), "db", {}});
+            return;
+        }
+        DetailedInstruction d{std::move(plain), insn->mnemonic, {}};
+        const cs_x86& x86 = insn->detail->x86;
         d.Operands.reserve(x86.op_count);
         for (std::uint8_t k = 0; k < x86.op_count; ++k) {
             const cs_x86_op& op = x86.operands[k];
@@ -108,7 +123,7 @@ std::vector<DetailedInstruction> Disassembler::DecodeDetailed(std::string_view b
             d.Operands.push_back(std::move(o));
         }
         out.push_back(std::move(d));
-    }
+    });
     return out;
 }
 
