@@ -3,6 +3,7 @@
 #include <capstone/capstone.h>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace dw::exe {
@@ -65,7 +66,31 @@ void Sweep(csh handle, std::string_view bytes, std::int64_t offset, Emit&& emit)
 
 } // namespace
 
+namespace {
+
+// Capstone 4 sorts its table of implicit registers on the first detailed decode, unguarded: two
+// threads on their first instructions at once may read it half sorted and lose an operand, and
+// the walk over the code then decides on what is not there. One decode before all others, once
+// a process, leaves the table sorted for every thread.
+void FirstDecodeAlone() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        csh handle = 0;
+        if (cs_open(CS_ARCH_X86, CS_MODE_16, &handle) != CS_ERR_OK)
+            return;
+        cs_option(handle, CS_OPT_DETAIL, CS_OPT_ON);
+        static const std::uint8_t code[] = {0x05, 0x6C, 0x07, 0xEC}; // add ax,1900 / in al,dx
+        cs_insn* insn = nullptr;
+        const std::size_t count = cs_disasm(handle, code, sizeof code, 0, 0, &insn);
+        cs_free(insn, count);
+        cs_close(&handle);
+    });
+}
+
+} // namespace
+
 Disassembler::Disassembler() {
+    FirstDecodeAlone();
     csh handle = 0;
     if (cs_open(CS_ARCH_X86, CS_MODE_16, &handle) != CS_ERR_OK)
         throw std::runtime_error("the x86 disassembler cannot be opened");

@@ -107,42 +107,109 @@ FixRefusal BranchTargets::Check(File& file, std::int64_t size, const ExeImage& i
     if (targets == nullptr) {
         return FixRefusal::UnreadableCode;
     }
-    return KeepsBranchTargets(decoder_, offset, length, found, written, *targets)
+    return KeepsBranchTargets(Decoder(), offset, length, found, written, *targets)
                ? FixRefusal::None
                : FixRefusal::JumpTarget;
 }
 
-const std::vector<std::int64_t>* BranchTargets::Of(File& file, std::int64_t size,
-                                                   const ExeImage& image, std::int64_t offset) {
+namespace {
+
+const ByteRange* StretchOf(const ExeImage& image, std::int64_t offset) {
     const auto& code = image.Code16();
     const auto stretch = std::find_if(code.begin(), code.end(),
                                       [&](const ByteRange& r) { return r.Contains(offset, 1); });
-    if (stretch == code.end()) {
-        return nullptr;
-    }
-    auto [at, fresh] = swept_.try_emplace(stretch->Begin);
-    if (!fresh) {
-        return at->second ? &*at->second : nullptr;
-    }
-    const CodeSegment segment = SegmentOf(image, *stretch);
+    return stretch == code.end() ? nullptr : &*stretch;
+}
+
+// The targets of a stretch, swept in pieces that bytes(begin, count) gives.
+template <class Bytes>
+std::optional<std::vector<std::int64_t>> Sweep(const exe::Disassembler& decoder,
+                                               const ExeImage& image, const ByteRange& stretch,
+                                               Bytes&& bytes) {
+    const CodeSegment segment = SegmentOf(image, stretch);
     std::vector<std::int64_t> targets;
-    ImageBytes bytes(file, size);
-    std::int64_t next = stretch->Begin;
-    while (next < stretch->End) {
+    std::int64_t next = stretch.Begin;
+    while (next < stretch.End) {
         // Each piece reads a little past its end, so that its last instruction is decoded whole
         // and the next piece begins on the boundary behind it.
-        const std::int64_t stopAt = std::min(next + PieceSize, stretch->End);
-        const std::int64_t readEnd = std::min(stopAt + MaxInstructionSize, stretch->End);
-        const auto piece = bytes.Bytes(next, readEnd - next);
+        const std::int64_t stopAt = std::min(next + PieceSize, stretch.End);
+        const std::int64_t readEnd = std::min(stopAt + MaxInstructionSize, stretch.End);
+        const std::optional<std::span<const std::uint8_t>> piece = bytes(next, readEnd - next);
         if (!piece) {
-            return nullptr; // code that cannot be read cannot be shown free of targets
+            return std::nullopt; // code that cannot be read cannot be shown free of targets
         }
-        next = AddBranchTargets(decoder_, Chars(*piece), next, stopAt, segment, targets);
+        next = AddBranchTargets(decoder, Chars(*piece), next, stopAt, segment, targets);
     }
     std::sort(targets.begin(), targets.end());
     targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    at->second = std::move(targets);
-    return &*at->second;
+    return targets;
+}
+
+} // namespace
+
+const exe::Disassembler& BranchTargets::Decoder() {
+    if (!decoder_) {
+        decoder_ = std::make_unique<exe::Disassembler>();
+    }
+    return *decoder_;
+}
+
+const std::vector<std::int64_t>* BranchTargets::Of(File& file, std::int64_t size,
+                                                   const ExeImage& image, std::int64_t offset) {
+    const ByteRange* stretch = StretchOf(image, offset);
+    if (stretch == nullptr) {
+        return nullptr;
+    }
+    auto [at, fresh] = swept_.try_emplace(stretch->Begin);
+    if (!fresh && at->second.Ahead) {
+        ImageBytes bytes(file, size);
+        if (bytes.Bytes(stretch->Begin, stretch->End - stretch->Begin) == at->second.Ahead) {
+            at->second.Ahead.reset();
+        } else {
+            at->second = Swept(); // the file changed since: swept again as it is
+            fresh = true;
+        }
+    }
+    if (fresh) {
+        ImageBytes bytes(file, size);
+        std::optional<std::vector<std::uint8_t>> piece;
+        at->second.Targets =
+            Sweep(Decoder(), image, *stretch,
+                  [&](std::int64_t begin,
+                      std::int64_t count) -> std::optional<std::span<const std::uint8_t>> {
+                      piece = bytes.Bytes(begin, count);
+                      if (!piece) {
+                          return std::nullopt;
+                      }
+                      return std::span<const std::uint8_t>(*piece);
+                  });
+    }
+    return at->second.Targets ? &*at->second.Targets : nullptr;
+}
+
+std::int64_t BranchTargets::Ahead(File& file, std::int64_t size, const ExeImage& image,
+                                  std::int64_t offset) {
+    const ByteRange* stretch = StretchOf(image, offset);
+    if (stretch == nullptr || swept_.contains(stretch->Begin)) {
+        return 0;
+    }
+    ImageBytes bytes(file, size);
+    std::optional<std::vector<std::uint8_t>> all =
+        bytes.Bytes(stretch->Begin, stretch->End - stretch->Begin);
+    if (!all) {
+        return 0; // the sweep at the check meets the failure and tells it
+    }
+    const std::span<const std::uint8_t> held(*all);
+    Swept swept;
+    swept.Targets = Sweep(Decoder(), image, *stretch, [&](std::int64_t begin, std::int64_t count) {
+        return std::optional(held.subspan(static_cast<std::size_t>(begin - stretch->Begin),
+                                          static_cast<std::size_t>(count)));
+    });
+    decoder_.reset();
+    const auto kept = static_cast<std::int64_t>(all->size());
+    swept.Ahead = std::move(all);
+    swept_.emplace(stretch->Begin, std::move(swept));
+    return kept;
 }
 
 } // namespace dw

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -63,10 +64,23 @@ public:
     const std::vector<std::int64_t>* Of(File& file, std::int64_t size, const ExeImage& image,
                                         std::int64_t offset);
 
+    // Sweeps ahead, on any thread, through an open of its own, the stretch that holds offset.
+    // Check and Of use that sweep only where the file they are given holds the same bytes there,
+    // so the result is the same as without it. The bytes kept for that check.
+    std::int64_t Ahead(File& file, std::int64_t size, const ExeImage& image, std::int64_t offset);
+
 private:
-    exe::Disassembler decoder_;
-    // By the stretch's first byte; nullopt: it could not be read.
-    std::map<std::int64_t, std::optional<std::vector<std::int64_t>>> swept_;
+    struct Swept {
+        std::optional<std::vector<std::int64_t>> Targets; // nullopt: it could not be read
+        std::optional<std::vector<std::uint8_t>> Ahead;   // the bytes swept ahead, unchecked
+    };
+
+    const exe::Disassembler& Decoder();
+
+    // Made when first needed and let go after a sweep ahead: judges made ahead wait in numbers.
+    std::unique_ptr<exe::Disassembler> decoder_;
+    // By the stretch's first byte.
+    std::map<std::int64_t, Swept> swept_;
 };
 
 } // namespace dw

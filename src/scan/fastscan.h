@@ -30,10 +30,10 @@
 // and whoever joins the pieces in file order continues the true run from its window until it
 // meets one of them (usually at once, or after a window or two).
 
-#include "fix/fixpolicy.h"
 #include "platform/files.h"
 #include "scan/anchorscan.h"
 #include "scan/foundinstance.h"
+#include "scan/prepared.h"
 #include "scan/windowrules.h"
 
 #include <atomic>
@@ -88,10 +88,7 @@ struct FileScan {
     WindowState End;
     std::ptrdiff_t Joined = -1;
     std::size_t Delivered = 0; // instances handed to the sink before those in Instances
-    // The judge of the file's candidates, judged ahead by the worker that found them, and the
-    // bytes it keeps for them.
-    std::unique_ptr<FileJudge> Prepared;
-    std::int64_t PreparedBytes = 0;
+    PreparedFile Prepared;     // by the worker that found the instances
 };
 
 inline constexpr std::size_t MaxVisitedWindows = 512;

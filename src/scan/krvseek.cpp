@@ -6,9 +6,8 @@
 namespace dw {
 
 int TKRVSeek::LoadPatterns(const std::string& path, const std::string& notesSource) {
-    PatternSet set = LoadPatternSet(path, [this](const std::string& text) {
-        StatusLineText(*this, text);
-    });
+    PatternSet set =
+        LoadPatternSet(path, [this](const std::string& text) { StatusLineText(*this, text); });
     if (!notesSource.empty()) {
         set.PatternNotes = NotesOfLoaded(set, notesSource);
     }

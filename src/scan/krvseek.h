@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "run/runcontext.h"
 #include "run/tally.h"
+#include "scan/prepared.h"
 #include "scan/scanoptions.h"
 
 #include <cstdint>
@@ -41,9 +42,8 @@ public:
     int LoadPatterns(const std::string& path, const std::string& notesSource = {});
 
     int SearchAll(const std::string& path);
-    // prepared: a judge of the file's candidates made ahead, else one is made when needed.
-    int SearchFile(const std::string& fileName, const FileInfo& entry,
-                   std::unique_ptr<FileJudge> prepared = nullptr);
+    // prepared: what was worked out ahead for the file; what it lacks is made when needed.
+    int SearchFile(const std::string& fileName, const FileInfo& entry, PreparedFile prepared = {});
     // details, when given, go to the box and get the outcome of a refusal. offeredOnly: a
     // candidate the code does not prove, asked each time and never taken by "Yes all".
     bool AskModify(const std::string& fileName, std::int64_t position,

@@ -173,7 +173,7 @@ public:
         const bool wasFull = held_ >= MaxHeldTotal;
         held_ -= part.Instances.size();
         slot.held -= part.Instances.size();
-        preparedBytes_ -= part.PreparedBytes;
+        preparedBytes_ -= part.Prepared.Bytes;
         // All that waited may go on; or the worker on this unit, waiting for its parts to go.
         const bool emptied = (wasFull && held_ < MaxHeldTotal) || waitingInSink_ > 0;
         bool chunk = false;
@@ -266,7 +266,7 @@ private:
             };
             for (auto& [unit, scan] : finished) {
                 wake = wake || waitedFor(unit);
-                preparedBytes_ += scan.PreparedBytes;
+                preparedBytes_ += scan.Prepared.Bytes;
                 Slot& slot = slots_[unit % slots_.size()];
                 held_ += scan.Instances.size();
                 slot.held += scan.Instances.size();
@@ -388,13 +388,19 @@ private:
             const std::int64_t size =
                 file.OpenedSize() >= 0 ? file.OpenedSize() : listed.Entry.Size;
             const ExeImage image = ExeImage::Read(file, size, listed.FullName);
-            std::unique_ptr<FileJudge> judge = seek_.Policy->ForFile();
-            scan.PreparedBytes = judge->JudgeAhead(file, size, image, questions);
-            scan.Prepared = std::move(judge);
+            PreparedFile prepared;
+            prepared.Judge = seek_.Policy->ForFile();
+            prepared.Bytes = prepared.Judge->JudgeAhead(file, size, image, questions);
+            if (fixing_) {
+                // The sweep for jump targets is made at a Fix's first check of a stretch.
+                prepared.Targets = std::make_unique<BranchTargets>();
+                for (const FileJudge::Question& q : questions) {
+                    prepared.Bytes += prepared.Targets->Ahead(file, size, image, q.Offset);
+                }
+            }
+            scan.Prepared = std::move(prepared);
         } catch (...) {
-            // The writer judges as if nothing was done ahead.
-            scan.Prepared.reset();
-            scan.PreparedBytes = 0;
+            scan.Prepared = PreparedFile(); // the writer works it out as if nothing was done ahead
         }
     }
 

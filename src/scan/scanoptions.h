@@ -11,7 +11,7 @@ struct ScanOptions {
     bool DeclinedAll = false; // "No All" was answered: nothing more is asked or changed
     bool BackupFiles = false;
     bool OfferUnproven = false; // a Fix also asks about candidates the code does not prove
-    bool AllFiles = false; // search every file, not only those with a program extension
+    bool AllFiles = false;      // search every file, not only those with a program extension
 };
 
 } // namespace dw

@@ -71,10 +71,11 @@ int SpanOf(const TKRVSeek& seek) {
 class FileSearch {
 public:
     FileSearch(TKRVSeek& seek, const std::string& fileName, const FileInfo& entry,
-               std::unique_ptr<FileJudge> judge)
+               PreparedFile prepared)
         : seek_(seek), span_(SpanOf(seek)), refillThreshold_(RefillThreshold(span_)),
           fileName_(fileName), window_(static_cast<std::size_t>(WindowCapacity(span_))),
-          progressClock_(seek.ProgressInterval), judge_(std::move(judge)) {
+          progressClock_(seek.ProgressInterval), branchTargets_(std::move(prepared.Targets)),
+          judge_(std::move(prepared.Judge)) {
         state_.FileName = fileName;
         state_.Entry = entry;
         state_.Handle = OpenInTree(entry, fileName, File::Mode::Read);
@@ -342,7 +343,7 @@ private:
         }
         // The sweep runs once per stretch of code, at its first instance a Fix would offer.
         if (!branchTargets_) {
-            branchTargets_.emplace();
+            branchTargets_ = std::make_unique<BranchTargets>();
         }
         const FixRefusal swept = branchTargets_->Check(state_.Handle, state_.Entry.Size, Image(),
                                                        at, touched, found, written);
@@ -527,14 +528,14 @@ private:
     bool changed_ = false;
     bool readFailureTold_ = false;
     std::optional<ExeImage> image_;
-    std::optional<BranchTargets> branchTargets_; // made where a fix is first checked
-    std::unique_ptr<FileJudge> judge_;           // made ahead, or where a candidate is first judged
+    std::unique_ptr<BranchTargets> branchTargets_; // made ahead, or where a fix is first checked
+    std::unique_ptr<FileJudge> judge_; // made ahead, or where a candidate is first judged
 };
 
 } // namespace
 
 int TKRVSeek::SearchFile(const std::string& fileName, const FileInfo& entry,
-                         std::unique_ptr<FileJudge> prepared) {
+                         PreparedFile prepared) {
     ++Tally.FilesSearched;
     return FileSearch(*this, fileName, entry, std::move(prepared)).Run();
 }

@@ -21,8 +21,8 @@ inline constexpr std::string_view ExecExtensions =
 
 // The walk shows its place on seek's status line and gauge and ends at seek's stop request; it
 // keeps to seek's Scope. It goes through directory descriptors, never through a link, leaves
-// seek's own output files out, and reports (and counts in seek.Tally.UnreadableEntries) what it cannot
-// read. A target that does not exist raises the user error.
+// seek's own output files out, and reports (and counts in seek.Tally.UnreadableEntries) what it
+// cannot read. A target that does not exist raises the user error.
 std::int64_t Walk(TKRVSeek& seek, const std::string& path, const WalkVisit& visit,
                   const WalkAccept& accept);
 // levels: how many levels of subdirectories to enter below directory; negative: all.

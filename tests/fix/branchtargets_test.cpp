@@ -45,5 +45,39 @@ TEST(BranchTargets, ComTargetsWrapWithinTheSegmentAndStayInTheImage) {
     EXPECT_EQ(TargetsAt(dir, "W.COM", com, 0), (std::vector<std::int64_t>{0x2E, 0x123}));
 }
 
+// A sweep made ahead, through another open, counts only for the bytes it swept: a file that
+// changed since gets the targets it holds now.
+TEST(BranchTargets, ASweepAheadHoldsOnlyForTheBytesItSwept) {
+    std::string then(0x200, '\x90');
+    then.replace(0x30, 2, "\x74\xFC"); // jz -4: file offset 2Eh
+    std::string now = then;
+    now.replace(0x40, 2, "\xEB\xFE"); // jmp short $ at 40h as well
+    const struct {
+        const char* what;
+        std::string now;
+        std::vector<std::int64_t> targets;
+    } cases[] = {
+        {"unchanged", then, {0x2E}},
+        {"a jump added since", now, {0x2E, 0x40}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "W.COM";
+        WriteBytes(path, then);
+        BranchTargets targets;
+        {
+            File file = File::Open(path, File::Mode::Read);
+            const ExeImage image = ExeImage::Read(file, 0x200, path);
+            EXPECT_EQ(targets.Ahead(file, 0x200, image, 0x30), 0x200) << c.what;
+        }
+        WriteBytes(path, c.now);
+        File file = File::Open(path, File::Mode::Read);
+        const ExeImage image = ExeImage::Read(file, 0x200, path);
+        const std::vector<std::int64_t>* found = targets.Of(file, 0x200, image, 0x30);
+        ASSERT_NE(found, nullptr) << c.what;
+        EXPECT_EQ(*found, c.targets) << c.what;
+    }
+}
+
 } // namespace
 } // namespace dw::testing
