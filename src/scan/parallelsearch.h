@@ -10,7 +10,10 @@
 // and shows them, so every line, record and counter is that of a sequential run. A Fix asks,
 // rewrites and logs on the writer's side too: a file in which the search ahead found an instance
 // is searched once more there, whole, by SearchFile, exactly as a sequential run does; a file
-// without one needs no second look.
+// without one needs no second look. What costs most in that second look, the judging of the
+// candidates by the code around them and a Fix's sweep for jump targets, the worker that found
+// the instances does ahead (prepared.h); the writer uses it where the file still holds the bytes
+// it was made from.
 //
 // Results are handed on in batches as they are found, never dropped: a worker ahead of the
 // writer waits while the results not yet taken hold too many instances, and the worker on the
