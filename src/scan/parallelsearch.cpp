@@ -290,9 +290,10 @@ private:
     void ScanOne(FastScan& scanner, std::size_t index, const Unit& unit, const ListedFile& file,
                  Finished& finished) {
         bool firstPart = true;
-        std::vector<FileJudge::Question> judged; // what the writer's search will judge
-        const InstanceSink sink = [this, index, &finished, &firstPart, &judged](FileScan& partial) {
-            KeepToJudge(partial, judged);
+        std::vector<FileJudge::Question> questions; // what the writer's search will judge
+        const InstanceSink sink = [this, index, &finished, &firstPart,
+                                   &questions](FileScan& partial) {
+            KeepToJudge(partial, questions);
             std::pair<std::size_t, FileScan> part{index, FileScan()};
             part.second.Instances = std::move(partial.Instances);
             part.second.FileFormat = partial.FileFormat;
@@ -339,21 +340,21 @@ private:
             scan.NeedsReference = true; // the writer's search meets the same error and says so
         }
         if (unit.Pieces == 1 && !scan.NeedsReference) {
-            KeepToJudge(scan, judged);
-            JudgeAhead(file, judged, scan);
+            KeepToJudge(scan, questions);
+            JudgeAhead(file, questions, scan);
         }
         finished.emplace_back(index, std::move(scan));
     }
 
     // The instances of a file with 16-bit code whose candidates the writer's search judges.
-    void KeepToJudge(const FileScan& part, std::vector<FileJudge::Question>& judged) const {
+    void KeepToJudge(const FileScan& part, std::vector<FileJudge::Question>& questions) const {
         if (seek_.Policy == nullptr || !part.HasCode16) {
             return;
         }
         for (const FoundInstance& found : part.Instances) {
             if (!found.Candidate.empty() && found.Candidate.size() == found.FoundBytes.size() &&
                 found.Candidate != found.FoundBytes) {
-                judged.push_back({found.MatchOffset, found.FoundBytes, found.Candidate});
+                questions.push_back({found.MatchOffset, found.FoundBytes, found.Candidate});
             }
         }
     }
