@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -38,6 +39,8 @@ constexpr std::size_t MinSlots = 4096;
 constexpr std::int64_t MaxPreparedBytes = 64 * 1024 * 1024;
 // The file bytes whose code the workers decode at once, beyond the first file.
 constexpr std::int64_t MaxDecodingBytes = 4 * 1024 * 1024;
+// A file at least this large gives the memory of its decoding back to the system.
+constexpr std::int64_t TrimAfterBytes = 256 * 1024;
 // A worker's run of files: small files together, up to this many bytes or files.
 constexpr std::int64_t ChunkBytes = 256 * 1024;
 constexpr std::size_t MaxFilesPerChunk = 32;
@@ -108,6 +111,7 @@ public:
         }
         abandonedFlag_.store(true, std::memory_order_relaxed);
         room_.notify_all();
+        decodeRoom_.notify_all();
         for (std::thread& thread : threads_) {
             thread.join();
         }
@@ -363,13 +367,20 @@ private:
     // here, on the worker's own open, the writer only checks that the code is still the same.
     void JudgeAhead(const ListedFile& listed, const std::vector<FileJudge::Question>& questions,
                     FileScan& scan) {
-        // Decoded code takes a hundred times its bytes: workers decode only so much at once.
+        // Decoded code takes a hundred times its bytes: workers decode only so much at once, and
+        // wait for their turn; only other workers' decoding, which always ends, holds it.
         const std::int64_t decoding = listed.Entry.Size;
         {
-            const std::lock_guard lock(mutex_);
-            if (questions.empty() || abandoned_ || preparedBytes_ >= MaxPreparedBytes ||
-                (decodingBytes_ > 0 && decodingBytes_ + decoding > MaxDecodingBytes)) {
+            std::unique_lock lock(mutex_);
+            if (questions.empty() || abandoned_ || preparedBytes_ >= MaxPreparedBytes) {
                 return; // the writer judges them itself
+            }
+            decodeRoom_.wait(lock, [&] {
+                return abandoned_ || decodingBytes_ == 0 ||
+                       decodingBytes_ + decoding <= MaxDecodingBytes;
+            });
+            if (abandoned_) {
+                return;
             }
             decodingBytes_ += decoding;
         }
@@ -377,8 +388,16 @@ private:
             Lookahead& ahead;
             std::int64_t bytes;
             ~Decoded() {
-                const std::lock_guard lock(ahead.mutex_);
-                ahead.decodingBytes_ -= bytes;
+                {
+                    const std::lock_guard lock(ahead.mutex_);
+                    ahead.decodingBytes_ -= bytes;
+                }
+                ahead.decodeRoom_.notify_all();
+                // Each worker allocates from a heap of its own, which keeps what a large file's
+                // decoding freed: given back, or every worker would hold the largest it met.
+                if (bytes >= TrimAfterBytes) {
+                    ::malloc_trim(0);
+                }
             }
         } decoded{*this, decoding};
         try {
@@ -412,6 +431,8 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_; // a part was handed on
     std::condition_variable room_;  // a slot was taken, or the workers are to end
+    std::condition_variable
+        decodeRoom_; // a worker's decoding ahead ended, or the workers are to end
     std::vector<Slot> slots_;
     std::size_t next_ = 0;           // the next unit a worker takes
     std::size_t taken_ = 0;          // units the writer has taken whole
