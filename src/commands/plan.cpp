@@ -566,9 +566,10 @@ private:
             RaiseUserError("File %s write error,search is canceled", state_.FileName);
         }
         if (partner && !WriteAt(state_.Handle, partner->Offset, partner->Written)) {
-            WriteAt(state_.Handle, position, record.Found);
-            WriteAt(state_.Handle, partner->Offset, partner->Found);
-            seek_.Outputs.TakeBackRecord(LogSlot, logBefore);
+            // Only bytes that are back lose their records: Undo needs the others.
+            if (PutBothBack(state_.Handle, position, record.Found, *partner)) {
+                seek_.Outputs.TakeBackRecord(LogSlot, logBefore);
+            }
             ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
             RaiseUserError("File %s write error,search is canceled", state_.FileName);
         }
@@ -612,7 +613,8 @@ private:
 
     // The format the record's rewrite needs, where the code around it proves the pair.
     std::optional<PartnerRewrite> PartnerOf(const PlanRecord& record) {
-        if (!image_ || !image_->IsCode16(record.Offset, static_cast<std::int64_t>(record.Found.size())))
+        if (!image_ ||
+            !image_->IsCode16(record.Offset, static_cast<std::int64_t>(record.Found.size())))
             return std::nullopt;
         if (!judge_)
             judge_ = fix::MakeProvenancePolicy()->ForFile();

@@ -50,4 +50,10 @@ bool WriteAt(File& file, std::int64_t offset, const std::string& bytes) {
     return file.Seek(offset) && file.Write(bytes.data(), length) == length;
 }
 
+bool PutBothBack(File& file, std::int64_t offset, const std::string& before,
+                 const PartnerRewrite& partner) {
+    const bool instance = WriteAt(file, offset, before);
+    return WriteAt(file, partner.Offset, partner.Found) && instance;
+}
+
 } // namespace dw

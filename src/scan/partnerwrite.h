@@ -27,4 +27,10 @@ void LogPartner(const std::string& path, const PartnerRewrite& partner, const TM
 // Writes bytes at offset; false when the file took fewer.
 bool WriteAt(File& file, std::int64_t offset, const std::string& bytes);
 
+// After the partner's write failed: the instance's bytes put back at offset, and the partner's.
+// True where both are back, so that their records may go; else the records stay, and Undo puts
+// back what is left.
+bool PutBothBack(File& file, std::int64_t offset, const std::string& before,
+                 const PartnerRewrite& partner);
+
 } // namespace dw

@@ -273,9 +273,9 @@ private:
             // Both or neither: a kept year with its old format would show "19" before it.
             if (partner != nullptr && !WriteAt(state_.Handle, partner->Offset, partner->Written)) {
                 const int error = state_.Handle.LastError();
-                WriteAt(state_.Handle, windowStart_ + p, before);
+                const bool back = PutBothBack(state_.Handle, windowStart_ + p, before, *partner);
                 ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
-                WriteFailed(partner->Offset, partner->Found, logBefore, error);
+                EndOnWriteError(back, logBefore, error);
             }
             changed_ = true;
             ++seek_.Tally.InstancesModified;
@@ -456,11 +456,16 @@ private:
     // out of the log (both where they can), and the command ends.
     [[noreturn]] void WriteFailed(std::int64_t at, const std::string& before,
                                   std::int64_t logBefore, int error) {
+        EndOnWriteError(WriteAt(state_.Handle, at, before), logBefore, error);
+    }
+
+    // The command ends on a failed write; the records from logBefore on come out of the log only
+    // where every byte they announce is back (back), so that none is changed without its record.
+    [[noreturn]] void EndOnWriteError(bool back, std::int64_t logBefore, int error) {
         MessageLine(seek_, "File \"%s\" can not be written: %s", state_.FileName,
                     SystemReason(error != 0 ? error : EIO));
         ++seek_.Tally.UnreadableEntries;
-        const auto size = static_cast<std::int64_t>(before.size());
-        if (state_.Handle.Seek(at) && state_.Handle.Write(before.data(), size) == size) {
+        if (back) {
             seek_.Outputs.TakeBackRecord(LogSlot, logBefore);
         }
         RaiseUserError("File %s write error,search is canceled", state_.FileName);
