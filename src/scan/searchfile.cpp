@@ -26,10 +26,20 @@ namespace {
 constexpr int MaxInstructionTail = 15; // the longest x86 instruction
 
 // Serves the pieces of the search from larger reads: one system call per 64 KB instead of a seek
-// and a read per piece. The bytes are those the file holds: a fix writes only bytes that are
-// already in the window, never bytes held here ahead of it.
+// and a read per piece. The bytes are those the file holds: a fix writes bytes in the window,
+// and the second rewrite of a fix, which may lie ahead of it, is written here too (Wrote).
 class ReadAhead {
 public:
+    // bytes were written into the file at offset.
+    void Wrote(std::int64_t offset, const std::string& bytes) {
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            const std::int64_t at = offset + static_cast<std::int64_t>(k) - start_;
+            if (at >= 0 && at < size_) {
+                buffer_[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(bytes[k]);
+            }
+        }
+    }
+
     // Up to count bytes of file from offset into out; fewer only at the end of the file, -1 on a
     // read error.
     std::int64_t Read(File& file, std::int64_t offset, std::uint8_t* out, std::int64_t count) {
@@ -277,6 +287,11 @@ private:
                 ReportInstance(seek_, Decided(report, InstanceOutcome::NotChanged, "write error"));
                 EndOnWriteError(back, logBefore, error);
             }
+            if (partner != nullptr) {
+                // The search goes on over the file as it now is: the rewritten format is no
+                // instance of its own to ask about.
+                Wrote(partner->Offset, partner->Written);
+            }
             changed_ = true;
             ++seek_.Tally.InstancesModified;
             report.WrittenBytes.assign(reinterpret_cast<const char*>(window_.data() + p),
@@ -450,6 +465,17 @@ private:
             return "the file changed since its search";
         }
         return {};
+    }
+
+    // Bytes written at offset: the window and the reads ahead of it hold them as the file does.
+    void Wrote(std::int64_t offset, const std::string& bytes) {
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            const std::int64_t at = offset + static_cast<std::int64_t>(k) - windowStart_;
+            if (at >= 0 && at < n_) {
+                window_[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(bytes[k]);
+            }
+        }
+        readAhead_.Wrote(offset, bytes);
     }
 
     // A write into the file failed: its bytes go back and the record that announced them comes

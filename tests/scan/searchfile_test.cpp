@@ -361,9 +361,13 @@ TEST_F(SearchFile, FailedWritesEndTheCommandAndRestoreTheFile) {
 }
 
 // A year kept whole goes with its format: both rewrites are logged and written, and undone; a
-// write that fails between them leaves neither and no record.
+// write that fails between them leaves neither and no record. The search goes on over the
+// format as written: the literal "19" it held is no instance any more.
 TEST_F(SearchFile, AYearKeptWholeAndItsFormatAreWrittenTogether) {
-    LoadPatterns(SubPatterns);
+    std::vector<std::string> patterns = SubPatterns;
+    patterns.insert(patterns.begin() + 2, {"@ 1", "31 39 25"});
+    patterns.insert(patterns.end(), {"# Format19", "31 39 25 30 32 64", "??"});
+    LoadPatterns(patterns);
     seek.Policy = fix::MakeProvenancePolicy();
     SetFix(true);
     const std::string path = dir / "Y.COM";
@@ -380,7 +384,6 @@ TEST_F(SearchFile, AYearKeptWholeAndItsFormatAreWrittenTogether) {
     EXPECT_EQ(reader.Logged.FindRecList[1].second->Position, 27);
     EXPECT_EQ(reader.Logged.FindRecList[1].second->FoundBytes,
               std::string("19%02d\n\0", 8));
-
 }
 
 } // namespace
